@@ -1,0 +1,19 @@
+# The VGA fonts are converted at build time from Debian's console fonts into a
+# generated table, so the programs need no font files at run time.
+find_file(PIXMORA_VGA16_FONT Uni2-VGA16.psf.gz PATHS /usr/share/consolefonts NO_DEFAULT_PATH)
+find_file(PIXMORA_VGA8_FONT Uni2-VGA8.psf.gz PATHS /usr/share/consolefonts NO_DEFAULT_PATH)
+find_file(PIXMORA_UNIFONT unifont.hex PATHS /usr/share/unifont NO_DEFAULT_PATH)
+if(NOT PIXMORA_VGA16_FONT OR NOT PIXMORA_VGA8_FONT OR NOT PIXMORA_UNIFONT)
+  message(FATAL_ERROR "VGA fonts missing: run 'make deps' (packages console-setup-linux and unifont)")
+endif()
+
+set(PIXMORA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(PIXMORA_FONT_SOURCE ${PIXMORA_GENERATED_DIR}/font_tables.cpp)
+add_executable(pxm_fontgen ${PROJECT_SOURCE_DIR}/services/fontgen/fontgen.cpp)
+target_link_libraries(pxm_fontgen PRIVATE ZLIB::ZLIB)
+add_custom_command(
+  OUTPUT ${PIXMORA_FONT_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PIXMORA_GENERATED_DIR}
+  COMMAND pxm_fontgen ${PIXMORA_VGA16_FONT} ${PIXMORA_VGA8_FONT} ${PIXMORA_UNIFONT} ${PIXMORA_FONT_SOURCE}
+  DEPENDS pxm_fontgen ${PIXMORA_VGA16_FONT} ${PIXMORA_VGA8_FONT} ${PIXMORA_UNIFONT}
+  COMMENT "Generating the code page 437 font tables")

@@ -1,0 +1,36 @@
+// Numbered text channels: the picture files, the work file and the error report
+// are all read and written through them. Input is read in large blocks; output to
+// a new or emptied file goes to a temporary file beside it that replaces the
+// target only when the channel is closed, complete and flushed, so a failed write
+// never loses the old file. Every failure raises the error table's code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pxm {
+
+enum class ChannelMode { Input, Output, Append };
+
+constexpr int kMaxChannel = 15;
+
+// name is code page 437 and relative to the current directory; it reaches the
+// operating system as UTF-8. A name with a directory part is error 64.
+void OpenChannel(int number, std::string_view name, ChannelMode mode);
+// Closing a channel that is not open does nothing.
+void CloseChannel(int number);
+// True when no byte is left before the end of the file or before a 0x1A byte.
+bool AtEndOfFile(int number);
+bool ChannelOpen(int number);
+// The lowest channel number that is not open.
+int LowestFreeChannel();
+// Line number (from 1) of the line the next read starts in.
+int ChannelLine(int number);
+
+// Closes every channel, committing outputs (the normal end of a program).
+void CloseAllChannels();
+// Closes every channel, dropping the half-written replacement files of outputs so
+// the files they would replace stay as they were.
+void AbandonAllChannels();
+
+}  // namespace pxm

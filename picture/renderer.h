@@ -1,0 +1,29 @@
+// Replays the records of a picture file onto the screen, one record at a time as
+// it is read: nothing of the picture is kept in memory.
+#pragma once
+
+#include <string>
+
+namespace pxm {
+
+// The record being replayed. Each record overwrites the values it reads; the
+// others keep what earlier records left.
+struct RecordVariables {
+  std::string recordKeyword;
+  float recordX = 0;
+  float recordY = 0;
+  float recordX2 = 0;
+  float recordY2 = 0;
+  float recordColour = 0;
+  std::string recordBox;
+  std::string recordFill;
+  float recordRadius = 0;
+  std::string recordText;
+};
+
+// Reads and draws records from the channel (open for input, standing at the
+// first record) until the end of the file or an "end" record. The screen must
+// already be in the picture's mode.
+void RenderRecords(int channel, RecordVariables& record);
+
+}  // namespace pxm

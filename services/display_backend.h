@@ -1,0 +1,50 @@
+// What the screen and keyboard need of a display: present a frame, deliver key
+// presses, pause, and sound the bell. Two implementations: the SDL2 window and
+// the headless display. No other file knows how a frame reaches a person.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "services/screen.h"
+
+namespace pxm {
+
+struct Frame {
+  int mode = 0;                              // 0, 12 or 13; sets the aspect ratio
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> pixels;      // width x height palette indices
+  const std::array<Rgb, 256>* palette = nullptr;
+};
+
+// The frame of the current screen.
+Frame CurrentFrame();
+
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+  // The program asks for a key (a poll, a wait or a read). The backend brings the
+  // window up to date and hands every key press it has to PushKey. With wait set
+  // (a blocking read or wait whose buffer is empty) it may block a while for input;
+  // a poll waits at most a few milliseconds.
+  virtual void FetchKeys(bool wait) = 0;
+  // SleepSeconds: wait up to the given time, or until a key press (which PushKey
+  // keeps in the buffer).
+  virtual void Pause(float seconds) = 0;
+  virtual void Beep() = 0;
+  // The program ends; release the window and audio.
+  virtual void Shutdown() {}
+};
+
+// The backend in use. StartDisplay picks it from PXM_DISPLAY ("headless", or
+// "window"/unset for the SDL2 window); the title names the program.
+void StartDisplay(std::string_view programName);
+void UseDisplay(std::unique_ptr<DisplayBackend> backend);
+DisplayBackend& Display();
+bool HasDisplay();
+
+}  // namespace pxm

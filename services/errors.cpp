@@ -1,0 +1,61 @@
+#include "services/errors.h"
+
+#include <cerrno>
+
+namespace pxm {
+
+const char* ErrorName(int code) {
+  switch (code) {
+    case kIllegalFunctionCall: return "Unzulässiger Funktionsaufruf";
+    case kOverflow: return "Überlauf";
+    case kOutOfMemory: return "Nicht genügend Speicher";
+    case kOutOfStringSpace: return "Nicht genügend Zeichenkettenspeicher";
+    case kBadFileNameOrNumber: return "Falscher Dateiname oder falsche Dateinummer";
+    case kFileNotFound: return "Datei nicht gefunden";
+    case kBadFileMode: return "Falscher Dateimodus";
+    case kFileAlreadyOpen: return "Datei bereits geöffnet";
+    case kDeviceIoError: return "Ein-/Ausgabefehler des Geräts";
+    case kDiskFull: return "Datenträger voll";
+    case kInputPastEndOfFile: return "Lesen hinter dem Dateiende";
+    case kBadFileName: return "Ungültiger Dateiname";
+    case kTooManyFiles: return "Zu viele Dateien";
+    case kDeviceUnavailable: return "Gerät nicht verfügbar";
+    case kPermissionDenied: return "Zugriff verweigert";
+    case kDiskNotReady: return "Datenträger nicht bereit";
+    case kDiskMediaError: return "Datenträgerfehler";
+    case kPathFileAccessError: return "Fehler beim Pfad- oder Dateizugriff";
+    case kPathNotFound: return "Pfad nicht gefunden";
+    default: return "Unbekannter Fehler";
+  }
+}
+
+RuntimeError::RuntimeError(int code)
+    : code_(code), what_("Fehler " + std::to_string(code) + ": " + ErrorName(code)) {}
+
+void RaiseError(int code) { throw RuntimeError(code); }
+
+int ErrorCodeFromErrno(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT: return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    case ENOTDIR: return kPathNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return kBadFileName;
+    case EIO: return kDeviceIoError;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EISDIR:
+    case EBUSY: return kPathFileAccessError;
+    case ENXIO:
+    case ENODEV: return kDeviceUnavailable;
+    case ENOMEM: return kOutOfMemory;
+    default: return kDeviceIoError;
+  }
+}
+
+}  // namespace pxm

@@ -1,0 +1,39 @@
+// Our own key codes: a key is one code page 437 character, or an extended key
+// given as NUL plus its scan code, as the DOS keyboard delivers them.
+#pragma once
+
+#include <cstdint>
+
+namespace pxm {
+
+namespace scan {
+constexpr std::uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
+constexpr std::uint8_t kF10 = 68;
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kPgUp = 73;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kDown = 80;
+constexpr std::uint8_t kPgDn = 81;
+constexpr std::uint8_t kIns = 82;
+constexpr std::uint8_t kDel = 83;
+}  // namespace scan
+
+namespace ascii {
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+}  // namespace ascii
+
+struct KeyPress {
+  bool extended = false;   // true: NUL plus scanCode
+  std::uint8_t code = 0;   // the character, or the scan code
+};
+
+// The number (1-10) of a function key press, 0 for any other key.
+int FunctionKeyNumber(const KeyPress& key);
+
+}  // namespace pxm

@@ -1,0 +1,16 @@
+// Every way a program ends goes through EndProgram: a normal end, a refused
+// entry, the error report, a closed window, a used-up key script. It runs the
+// registered end hooks (the file channels drop half-written replacements), writes
+// the PXM_SNAPSHOT pair if asked, closes the display and exits with the status.
+#pragma once
+
+#include <functional>
+
+namespace pxm {
+
+// Hooks run at the end with the exit status, last registered first.
+void AddEndHook(std::function<void(int status)> hook);
+
+[[noreturn]] void EndProgram(int status);
+
+}  // namespace pxm

@@ -1,0 +1,83 @@
+// The emulated VGA screen: the three screen modes, an indexed framebuffer with its
+// palette, the text cells, the text cursor and colours, and the soft-key line.
+// Text printed in a graphics mode is drawn into the pixels of its cell, as the
+// VGA BIOS does; the cells also remember which character was printed into them
+// since the screen was last cleared, for text dumps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pxm {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct ModeGeometry {
+  int mode;          // 0, 12 or 13
+  int width;         // pixels
+  int height;
+  int textColumns;
+  int textRows;
+  int cellWidth;     // pixels of one text cell
+  int cellHeight;
+  int colourCount;   // 16 or 256
+};
+
+// Geometry of a screen mode; error 5 for a mode the display does not offer.
+const ModeGeometry& GeometryOfMode(int mode);
+
+// Switches mode (0, 12 or 13; anything else is error 5), clears the screen and
+// homes the text cursor. The text colours go back to the mode's defaults
+// (7 on 0 in mode 0, 15 on 0 in modes 12 and 13).
+void SetScreenMode(int mode);
+// Mode 0 geometry: only 80 columns by 25 rows are offered; other sizes are error 5.
+void SetTextSize(int columns, int rows);
+// Text colour; error 5 for a colour the mode cannot take (mode 0: 0-31 on 0-15,
+// mode 12: 0-15, mode 13: 0-255).
+void SetColour(int foreground);
+void SetColour(int foreground, int background);
+// Clears pixels and text cells to the background colour, homes the cursor; the
+// soft-key line is drawn again if shown.
+void ClearScreen();
+// Moves the text cursor (row and column from 1). A position outside the text
+// screen, or on the soft-key row while it is shown, is error 5.
+void LocateText(int row, int column);
+
+enum class LineEnd { With, Without };
+// Prints code page 437 text at the text cursor; past the right edge it wraps, past
+// the bottom the rows above the soft-key line scroll up.
+void PrintText(std::string_view text, LineEnd lineEnd = LineEnd::With);
+
+// The soft-key line: the last text row shows each key's number and up to six
+// characters of its label in reverse video (ten keys in 80 columns, five in 40).
+void SetSoftKeyLabel(int key, std::string_view label);
+void ShowSoftKeys(bool on);
+
+// Read access for the drawing code, the presenters and the tests.
+int CurrentScreenMode();
+const ModeGeometry& CurrentGeometry();
+int TextCursorRow();     // from 1
+int TextCursorColumn();  // from 1
+int ForegroundColour();
+int BackgroundColour();
+bool SoftKeysShown();
+
+// The indexed pixels of the current mode, row by row (width x height).
+std::span<std::uint8_t> ScreenPixels();
+// The palette of the current mode (the 16 VGA colours, or the default 256-colour
+// VGA palette in mode 13), in 8-bit values.
+const std::array<Rgb, 256>& ScreenPalette();
+// The character printed into a text cell since the last clear (blank if none).
+std::uint8_t TextCellCharacter(int row, int column);
+
+// Counts every change of the picture, so a presenter can skip unchanged frames.
+std::uint64_t ScreenVersion();
+void MarkScreenChanged();
+
+}  // namespace pxm
