@@ -11,9 +11,5 @@ set(PIXMORA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(PIXMORA_FONT_SOURCE ${PIXMORA_GENERATED_DIR}/font_tables.cpp)
 add_executable(pxm_fontgen ${PROJECT_SOURCE_DIR}/services/fontgen/fontgen.cpp)
 target_link_libraries(pxm_fontgen PRIVATE ZLIB::ZLIB)
-add_custom_command(
-  OUTPUT ${PIXMORA_FONT_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PIXMORA_GENERATED_DIR}
-  COMMAND pxm_fontgen ${PIXMORA_VGA16_FONT} ${PIXMORA_VGA8_FONT} ${PIXMORA_UNIFONT} ${PIXMORA_FONT_SOURCE}
-  DEPENDS pxm_fontgen ${PIXMORA_VGA16_FONT} ${PIXMORA_VGA8_FONT} ${PIXMORA_UNIFONT}
-  COMMENT "Generating the code page 437 font tables")
+# The command that makes the table is declared in services/CMakeLists.txt: a
+# generated source must be produced in the directory of the target that uses it.

@@ -1,5 +1,7 @@
 #include "services/errors.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace pxm {
@@ -56,6 +58,18 @@ int ErrorCodeFromErrno(int errnoValue) {
     case ENOMEM: return kOutOfMemory;
     default: return kDeviceIoError;
   }
+}
+
+int ErrorCodeForPath(int errnoValue, const std::string& path) {
+  if (errnoValue == ENOENT) {
+    auto slash = path.find_last_of('/');
+    if (slash != std::string::npos) {
+      std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+      struct stat info {};
+      if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
+    }
+  }
+  return ErrorCodeFromErrno(errnoValue);
 }
 
 }  // namespace pxm

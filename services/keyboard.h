@@ -23,6 +23,9 @@ std::string PollKey();
 std::string ReadKeys(int n);
 // Polls until a key arrives and drops it.
 void WaitForKey();
+// Waits for the next whole key press without a check point (the line entries use
+// it, and run one check point once the line is complete).
+KeyPress NextKeyPress();
 
 enum class QuestionMark { Without, With };
 enum class FieldKind { Text, Number };

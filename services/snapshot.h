@@ -7,7 +7,8 @@
 
 namespace pxm {
 
-void WriteSnapshot(const std::string& name);
+// False when either file cannot be written completely.
+bool WriteSnapshot(const std::string& name);
 std::string TextDump();
 
 }  // namespace pxm

@@ -42,6 +42,7 @@ class TrapHold {
 
  private:
   std::vector<int> keys_;
+  bool allKeys_ = false;
 };
 
 }  // namespace pxm

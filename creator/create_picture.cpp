@@ -1,0 +1,101 @@
+#include "creator/create_picture.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "picture/channels.h"
+#include "picture/fields.h"
+#include "picture/picture_name.h"
+#include "services/banner.h"
+#include "services/codepage.h"
+#include "services/errors.h"
+#include "services/keyboard.h"
+#include "services/program_end.h"
+#include "services/screen.h"
+
+namespace pxm {
+namespace {
+
+struct CreatorEntries {
+  std::string fileName;
+  std::string title;
+  std::string description;
+};
+
+std::string ClockText(const std::tm& now, const char* format) {
+  char text[16];
+  std::size_t length = std::strftime(text, sizeof text, format, &now);
+  return std::string(text, length);
+}
+
+void WritePictureFile(const CreatorEntries& entries) {
+  // Date and time come from one reading of the clock, so a file written at
+  // midnight cannot get the old day with the new time.
+  std::time_t seconds = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&seconds, &now);
+
+  OpenChannel(1, entries.fileName, ChannelMode::Output);
+  WriteTextLine(1, "PXM10");
+  WriteTextLine(1, "Pixmora File by Tarnwick");
+  WriteTextLine(1, entries.fileName);
+  WriteTextLine(1, ClockText(now, "%m-%d-%Y"));
+  WriteTextLine(1, ClockText(now, "%H:%M:%S"));
+  WriteTextLine(1, entries.title);
+  WriteTextLine(1, entries.description);
+  WriteTextLine(1, "12");
+  CloseChannel(1);
+}
+
+// The creator handles no error itself: the program ends at once, naming the
+// error, and the picture a failed write would have replaced stays as it was.
+[[noreturn]] void EndWithFileError(int code, const std::string& fileName) {
+  AbandonAllChannels();
+  std::fprintf(stderr, "pxnew: Fehler %d: %s (%s)\n", code, ErrorName(code), Utf8FromCp437(fileName).c_str());
+  try {
+    PrintText("");
+    PrintText("Fehler " + std::to_string(code) + ": " + Cp437FromUtf8(ErrorName(code)));
+    PrintText("Die Datei wurde nicht geschrieben.");
+    // Long enough to read in a window; a key ends it early.
+    SleepSeconds(5);
+  } catch (const RuntimeError&) {
+    // The message is already on standard error.
+  }
+  EndProgram(kCreatorFileErrorStatus);
+}
+
+}  // namespace
+
+void RunCreator() {
+  CreatorEntries entries;
+  try {
+    PrintBanner("Pixmora Bildersteller (pxnew) 1.0", "Erstellt eine neue, leere Bilddatei.");
+    WaitForKey();
+    SetColour(7, 0);
+    ClearScreen();
+
+    PrintText("Bitte geben Sie den Dateinamen (ohne Endung) ein:");
+    entries.fileName = ReadField("", QuestionMark::With, FieldKind::Text).text;
+    if (!IsAcceptablePictureName(entries.fileName)) {
+      Beep();
+      EndProgram(kCreatorRefusedStatus);
+    }
+    entries.fileName = PictureFileName(entries.fileName);
+
+    PrintText("Geben Sie der Datei einen Titel:");
+    entries.title = ReadField("", QuestionMark::With, FieldKind::Text).text;
+    PrintText("Und jetzt eine kurze Beschreibung:");
+    entries.description = ReadLine("");
+
+    PrintText("Datei " + entries.fileName + " wird erstellt...", LineEnd::Without);
+    WritePictureFile(entries);
+    PrintText(" fertig.");
+    SleepSeconds(1);
+  } catch (const RuntimeError& error) {
+    EndWithFileError(error.code(), entries.fileName);
+  }
+  EndProgram(0);
+}
+
+}  // namespace pxm

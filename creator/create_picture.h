@@ -1,0 +1,14 @@
+// pxnew: asks for a name, a title and a description and writes a new picture
+// file of the eight header lines, in screen mode 12, with no records.
+#pragma once
+
+namespace pxm {
+
+// Exit status of a refused name or a file that could not be written.
+constexpr int kCreatorRefusedStatus = 1;
+constexpr int kCreatorFileErrorStatus = 1;
+
+// Runs the whole dialogue and ends the program.
+[[noreturn]] void RunCreator();
+
+}  // namespace pxm

@@ -1,0 +1,81 @@
+#include "editor/start_up.h"
+
+#include <string>
+
+#include "editor/editor_state.h"
+#include "editor/exit_editor.h"
+#include "picture/channels.h"
+#include "picture/fields.h"
+#include "picture/header.h"
+#include "picture/picture_name.h"
+#include "picture/renderer.h"
+#include "services/banner.h"
+#include "services/codepage.h"
+#include "services/keyboard.h"
+#include "services/program_end.h"
+#include "services/rounding.h"
+#include "services/screen.h"
+
+namespace pxm {
+
+void ShowBanner() {
+  PrintBanner("Pixmora Editor (pxedit) 1.0", "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
+  WaitForKey();
+  SetScreenMode(0);
+  SetTextSize(80, 25);
+  SetColour(7, 0);
+  ClearScreen();
+}
+
+void AskPictureName() {
+  PrintText("Bitte geben Sie den Dateinamen (ohne Endung) ein:");
+  editor.fileName = ReadField("", QuestionMark::With, FieldKind::Text).text;
+  if (!IsAcceptablePictureName(editor.fileName)) {
+    // What was typed stays on the screen; the bell is the only answer.
+    Beep();
+    EndProgram(kRefusedNameStatus);
+  }
+  editor.fileName = PictureFileName(editor.fileName);
+}
+
+void CheckPictureHeader() {
+  PrintText("Suche Datei...", LineEnd::Without);
+  OpenChannel(1, editor.fileName, ChannelMode::Input);
+  editor.lineBuffer = ReadTextField(1);
+  CloseChannel(1);
+  if (editor.lineBuffer == "PXM10") {
+    PrintText("Datei gefunden. Pixmora 1.0 Datei.");
+    WaitForKey();
+    return;
+  }
+  if (editor.lineBuffer.starts_with("PXM")) {
+    PrintText("Datei gefunden, aber falsche Version.");
+  } else {
+    PrintText("Datei gefunden, aber keine Pixmora Datei.");
+  }
+  WaitForKey();
+  ExitEditor();
+}
+
+void LoadPicture() {
+  ClearScreen();
+  PrintText("Taste betätigen, um Bild zu laden..."_cp);
+  WaitForKey();
+  ClearScreen();
+  PrintText("Lade Bild...");
+  OpenChannel(1, editor.fileName, ChannelMode::Input);
+  PictureHeader header = ReadPictureHeader(1);
+  editor.creationDate = std::move(header.creationDate);
+  editor.creationTime = std::move(header.creationTime);
+  editor.title = std::move(header.title);
+  editor.description = std::move(header.description);
+  editor.screenMode = header.screenMode;
+  PrintText("Titel: " + editor.title);
+  PrintText("Drücken Sie eine Taste, um das Bild aufzubauen."_cp);
+  WaitForKey();
+  ClearScreen();
+  SetScreenMode(RoundToInteger(editor.screenMode));
+  RenderRecords(1, editor.record);
+}
+
+}  // namespace pxm

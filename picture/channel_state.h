@@ -1,0 +1,82 @@
+// The inside of a channel, shared by the channel table, the field readers and the
+// renderer. An input channel holds one block of the file; the readers work on it
+// in place through the inline accessors below, so reading a byte costs a pointer
+// compare, and a field is parsed straight out of the block whenever it lies whole
+// inside it. The block is refilled by moving the unread rest to its front, so the
+// readers can always ask for a short stretch of lookahead in one piece.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "picture/channels.h"
+
+namespace pxm::detail {
+
+constexpr std::size_t kInputBlockSize = 64 * 1024;
+// Every field the programs write is far shorter than this, so the fast paths of
+// the readers see a field and its line end in one piece of the block.
+constexpr std::size_t kLookahead = 256;
+constexpr char kEndOfFileByte = 0x1A;
+
+struct Channel {
+  bool open = false;
+  ChannelMode mode = ChannelMode::Input;
+  int fd = -1;
+  int line = 1;
+  // The file the channel stands for, in UTF-8, and for output the temporary
+  // file beside it that replaces it when the channel is closed.
+  std::string targetPath;
+  std::string temporaryPath;
+
+  // Input: the unread bytes are [pos, end). sourceDone is set once the file has
+  // no more bytes for the block, at its real end or at a 0x1A byte.
+  std::unique_ptr<char[]> block;
+  const char* pos = nullptr;
+  const char* end = nullptr;
+  bool sourceDone = false;
+
+  // Output: lines not yet written; append: the line being written.
+  std::string pending;
+};
+
+// The channel for reading or writing; error 52 for a number outside 1 to 15 or a
+// channel that is not open, error 54 for a channel opened in another mode.
+Channel& InputChannel(int number);
+Channel& WritingChannel(int number);
+
+// Moves the unread rest to the front of the block and reads on from the file.
+void FillBlock(Channel& channel);
+// Writes text and CR LF: buffered for output, written through at once for append.
+void WriteLine(Channel& channel, std::string_view text);
+
+inline void EnsureLookahead(Channel& channel) {
+  if (static_cast<std::size_t>(channel.end - channel.pos) < kLookahead && !channel.sourceDone) {
+    FillBlock(channel);
+  }
+}
+
+// True when no byte is left before the end of the file.
+inline bool AtEnd(Channel& channel) {
+  if (channel.pos != channel.end) return false;
+  if (channel.sourceDone) return true;
+  FillBlock(channel);
+  return channel.pos == channel.end;
+}
+
+// The next byte, or -1 at the end of the file.
+inline int PeekByte(Channel& channel) {
+  if (AtEnd(channel)) return -1;
+  return static_cast<unsigned char>(*channel.pos);
+}
+
+// Consumes a CR already seen by PeekByte and an LF directly after it.
+inline void ConsumeLineEnd(Channel& channel) {
+  ++channel.pos;
+  ++channel.line;
+  if (PeekByte(channel) == '\n') ++channel.pos;
+}
+
+}  // namespace pxm::detail

@@ -1,0 +1,338 @@
+// The channel table. Input channels read their file in large blocks (see
+// channel_state.h). An output channel never writes into its target: it writes a
+// temporary file in the same folder, and closing the channel flushes it, syncs it
+// to the disk and renames it over the target, so the old file stays whole until
+// the new one is complete; any failure removes the temporary file and raises the
+// error. An append channel writes every line through at once, so a record already
+// written survives a crash or a power cut.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "picture/channel_state.h"
+#include "services/codepage.h"
+#include "services/errors.h"
+#include "services/program_end.h"
+
+namespace pxm {
+namespace detail {
+namespace {
+
+constexpr std::size_t kOutputFlushSize = 64 * 1024;
+
+struct ChannelTable {
+  std::array<Channel, kMaxChannel + 1> channels;  // index 0 unused
+  bool endHookAdded = false;
+
+  // A program that ends without EndProgram must not leave temporary files
+  // behind; the targets stay as they were.
+  ~ChannelTable() {
+    for (Channel& channel : channels) {
+      if (channel.open && channel.mode == ChannelMode::Output) {
+        ::close(channel.fd);
+        ::unlink(channel.temporaryPath.c_str());
+      }
+    }
+  }
+};
+
+ChannelTable& Table() {
+  static ChannelTable table;
+  return table;
+}
+
+Channel& ChannelSlot(int number) {
+  if (number < 1 || number > kMaxChannel) RaiseError(kBadFileNameOrNumber);
+  return Table().channels[number];
+}
+
+Channel& OpenChannelSlot(int number) {
+  Channel& channel = ChannelSlot(number);
+  if (!channel.open) RaiseError(kBadFileNameOrNumber);
+  return channel;
+}
+
+[[noreturn]] void RaiseErrno(int errnoValue) { RaiseError(ErrorCodeFromErrno(errnoValue)); }
+
+void ResetChannel(Channel& channel) {
+  channel.open = false;
+  channel.fd = -1;
+  channel.line = 1;
+  channel.targetPath.clear();
+  channel.temporaryPath.clear();
+  channel.pos = nullptr;
+  channel.end = nullptr;
+  channel.sourceDone = false;
+  channel.pending.clear();
+  // The block is kept for the next input on this channel; a very long line may
+  // have grown the pending text, which is given back.
+  if (channel.pending.capacity() > kOutputFlushSize * 2) std::string().swap(channel.pending);
+}
+
+// A failed output leaves its target untouched: the temporary file goes and the
+// channel is closed before the error is raised.
+[[noreturn]] void FailOutput(Channel& channel, int errnoValue) {
+  if (channel.fd >= 0) ::close(channel.fd);
+  ::unlink(channel.temporaryPath.c_str());
+  ResetChannel(channel);
+  RaiseErrno(errnoValue);
+}
+
+// Writes all bytes, or returns the errno of the failure.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+void FlushOutput(Channel& channel) {
+  if (channel.pending.empty()) return;
+  if (int failure = WriteAll(channel.fd, channel.pending.data(), channel.pending.size())) {
+    FailOutput(channel, failure);
+  }
+  channel.pending.clear();
+}
+
+// Names are plain DOS names in the current folder: no folder part, no NUL.
+std::string OsPath(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    RaiseError(kBadFileName);
+  }
+  return Utf8FromCp437(name);
+}
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void OpenInput(Channel& channel, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseErrno(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int failure = errno;
+    ::close(fd);
+    RaiseErrno(failure);
+  }
+  // Reading a folder would only fail at the first read; it is refused here.
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    RaiseError(kPathFileAccessError);
+  }
+  if (!channel.block) channel.block = std::make_unique<char[]>(kInputBlockSize);
+  channel.fd = fd;
+  channel.pos = channel.block.get();
+  channel.end = channel.block.get();
+  channel.sourceDone = false;
+}
+
+void OpenOutput(Channel& channel, const std::string& path, std::string_view name) {
+  mode_t fileMode = NewFileMode();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) RaiseError(kPathFileAccessError);
+    // The rename would replace a read-only file; the target's own permission
+    // decides, as if it were written in place.
+    if (::access(path.c_str(), W_OK) != 0) RaiseError(kPermissionDenied);
+    fileMode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    RaiseErrno(errno);
+  }
+  std::string temporary = "." + Utf8FromCp437(name) + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) RaiseErrno(errno);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::fchmod(fd, fileMode);
+  channel.fd = fd;
+  channel.temporaryPath = std::move(temporary);
+}
+
+void OpenAppend(Channel& channel, const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseErrno(errno);
+  channel.fd = fd;
+}
+
+// Syncs the folder so the rename itself survives a power cut; a folder that
+// cannot be synced still holds the complete file.
+void SyncCurrentFolder() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void CommitOutput(Channel& channel) {
+  FlushOutput(channel);
+  if (::fsync(channel.fd) != 0) FailOutput(channel, errno);
+  int fd = channel.fd;
+  channel.fd = -1;
+  if (::close(fd) != 0) FailOutput(channel, errno);
+  if (::rename(channel.temporaryPath.c_str(), channel.targetPath.c_str()) != 0) {
+    FailOutput(channel, errno);
+  }
+  SyncCurrentFolder();
+}
+
+void AddEndHookOnce() {
+  ChannelTable& table = Table();
+  if (table.endHookAdded) return;
+  table.endHookAdded = true;
+  AddEndHook([](int status) {
+    if (status != 0) {
+      AbandonAllChannels();
+      return;
+    }
+    try {
+      CloseAllChannels();
+    } catch (const RuntimeError& error) {
+      std::fprintf(stderr, "Datei konnte nicht geschrieben werden: %s\n", error.what());
+    }
+  });
+}
+
+}  // namespace
+
+Channel& InputChannel(int number) {
+  Channel& channel = OpenChannelSlot(number);
+  if (channel.mode != ChannelMode::Input) RaiseError(kBadFileMode);
+  return channel;
+}
+
+Channel& WritingChannel(int number) {
+  Channel& channel = OpenChannelSlot(number);
+  if (channel.mode == ChannelMode::Input) RaiseError(kBadFileMode);
+  return channel;
+}
+
+void FillBlock(Channel& channel) {
+  char* block = channel.block.get();
+  std::size_t rest = static_cast<std::size_t>(channel.end - channel.pos);
+  std::memmove(block, channel.pos, rest);
+  char* end = block + rest;
+  char* const limit = block + kInputBlockSize;
+  while (end < limit && !channel.sourceDone) {
+    ssize_t got = ::read(channel.fd, end, static_cast<std::size_t>(limit - end));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int failure = errno;
+      channel.pos = block;
+      channel.end = block + rest;
+      RaiseErrno(failure);
+    }
+    if (got == 0) {
+      channel.sourceDone = true;
+      break;
+    }
+    // Nothing after a 0x1A byte belongs to the file.
+    if (auto* mark = static_cast<char*>(std::memchr(end, kEndOfFileByte, static_cast<std::size_t>(got)))) {
+      end = mark;
+      channel.sourceDone = true;
+      break;
+    }
+    end += got;
+  }
+  channel.pos = block;
+  channel.end = end;
+}
+
+void WriteLine(Channel& channel, std::string_view text) {
+  channel.pending.append(text);
+  channel.pending.append("\r\n");
+  if (channel.mode == ChannelMode::Append) {
+    // One write per line, so a line is either on the disk whole or not begun.
+    int failure = WriteAll(channel.fd, channel.pending.data(), channel.pending.size());
+    channel.pending.clear();
+    if (failure != 0) RaiseErrno(failure);
+    ++channel.line;
+    return;
+  }
+  ++channel.line;
+  if (channel.pending.size() >= kOutputFlushSize) FlushOutput(channel);
+}
+
+}  // namespace detail
+
+void OpenChannel(int number, std::string_view name, ChannelMode mode) {
+  detail::Channel& channel = detail::ChannelSlot(number);
+  if (channel.open) RaiseError(kFileAlreadyOpen);
+  std::string path = detail::OsPath(name);
+  detail::AddEndHookOnce();
+  switch (mode) {
+    case ChannelMode::Input: detail::OpenInput(channel, path); break;
+    case ChannelMode::Output: detail::OpenOutput(channel, path, name); break;
+    case ChannelMode::Append: detail::OpenAppend(channel, path); break;
+  }
+  channel.open = true;
+  channel.mode = mode;
+  channel.line = 1;
+  channel.targetPath = std::move(path);
+}
+
+void CloseChannel(int number) {
+  detail::Channel& channel = detail::ChannelSlot(number);
+  if (!channel.open) return;
+  if (channel.mode == ChannelMode::Output) {
+    detail::CommitOutput(channel);
+  } else if (::close(channel.fd) != 0 && channel.mode == ChannelMode::Append) {
+    int failure = errno;
+    detail::ResetChannel(channel);
+    detail::RaiseErrno(failure);
+  }
+  detail::ResetChannel(channel);
+}
+
+bool AtEndOfFile(int number) { return detail::AtEnd(detail::InputChannel(number)); }
+
+bool ChannelOpen(int number) { return detail::ChannelSlot(number).open; }
+
+int LowestFreeChannel() {
+  for (int number = 1; number <= kMaxChannel; ++number) {
+    if (!detail::ChannelSlot(number).open) return number;
+  }
+  RaiseError(kTooManyFiles);
+}
+
+int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
+
+void CloseAllChannels() {
+  // Every channel is closed even when one fails; the first failure is raised.
+  int firstFailure = 0;
+  for (int number = 1; number <= kMaxChannel; ++number) {
+    try {
+      CloseChannel(number);
+    } catch (const RuntimeError& error) {
+      if (firstFailure == 0) firstFailure = error.code();
+    }
+  }
+  if (firstFailure != 0) RaiseError(firstFailure);
+}
+
+void AbandonAllChannels() {
+  for (int number = 1; number <= kMaxChannel; ++number) {
+    detail::Channel& channel = detail::ChannelSlot(number);
+    if (!channel.open) continue;
+    ::close(channel.fd);
+    if (channel.mode == ChannelMode::Output) ::unlink(channel.temporaryPath.c_str());
+    detail::ResetChannel(channel);
+  }
+}
+
+}  // namespace pxm

@@ -1,0 +1,22 @@
+#include "picture/header.h"
+
+#include "picture/field_reader.h"
+
+namespace pxm {
+
+PictureHeader ReadPictureHeader(int channel) {
+  detail::Channel& source = detail::InputChannel(channel);
+  PictureHeader header;
+  // Lines 1 to 3 (kind, signature, first name) are passed over; line 1 is
+  // checked by the caller before.
+  std::string lineBuffer;
+  for (int line = 1; line <= 3; ++line) detail::ReadLineInto(source, lineBuffer);
+  detail::ReadLineInto(source, header.creationDate);
+  detail::ReadLineInto(source, header.creationTime);
+  detail::ReadLineInto(source, header.title);
+  detail::ReadLineInto(source, header.description);
+  header.screenMode = detail::ReadNumberFrom(source);
+  return header;
+}
+
+}  // namespace pxm

@@ -1,0 +1,18 @@
+#include "picture/picture_name.h"
+
+namespace pxm {
+
+bool IsAcceptablePictureName(std::string_view entry) {
+  return !entry.empty() && entry.size() <= kMaxPictureNameLength && entry.find('.') == std::string_view::npos;
+}
+
+std::string PictureFileName(std::string_view entry) {
+  std::string name(entry);
+  // Only a to z: code page 437 umlauts keep their case, as the original machine did.
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name + ".PXM";
+}
+
+}  // namespace pxm

@@ -1,0 +1,19 @@
+// The headless display: keys from a key script, snapshots on request, no window
+// and no real time. Used by the tests and by anyone automating the programs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "services/display_backend.h"
+#include "services/key_script.h"
+
+namespace pxm {
+
+// The display types the script's keys one at a time as the program asks for them.
+// A {snap NAME} is written when the program next asks for a key or pauses; a
+// request for a key after the last one ends the program with status 3. Pauses
+// return at once, and every Beep writes the line "BEEP" to standard error.
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(std::vector<ScriptStep> script);
+
+}  // namespace pxm

@@ -1,0 +1,33 @@
+// Key scripts: the keys the headless display types, written as UTF-8 text. Each
+// character is one press (others as their code page 437 code; characters without
+// one are skipped), line ends are ignored, named keys stand in braces ({Enter},
+// {F1}, {Right 25} for 25 presses, {{} and {}} for the braces themselves), and
+// {snap NAME} asks for a snapshot at the next request for a key.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/keys.h"
+
+namespace pxm {
+
+struct ScriptStep {
+  enum class Kind { Key, Snap };
+  Kind kind = Kind::Key;
+  KeyPress key;          // Kind::Key
+  std::string snapName;  // Kind::Snap
+};
+
+// A script that cannot be read: an unknown name in braces, an unclosed brace, a
+// bad repeat count or broken UTF-8. The message names the fault.
+class KeyScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<ScriptStep> ParseKeyScript(std::string_view utf8);
+
+}  // namespace pxm

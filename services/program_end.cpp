@@ -1,0 +1,57 @@
+#include "services/program_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "services/display_backend.h"
+#include "services/snapshot.h"
+
+namespace pxm {
+namespace {
+
+std::vector<std::function<void(int)>>& Hooks() {
+  static std::vector<std::function<void(int)>> hooks;
+  return hooks;
+}
+
+bool& Ending() {
+  static bool ending = false;
+  return ending;
+}
+
+}  // namespace
+
+void AddEndHook(std::function<void(int status)> hook) { Hooks().push_back(std::move(hook)); }
+
+void EndProgram(int status) {
+  // An end asked for while the program is already ending (from a hook, the
+  // snapshot or the display) must not run the end a second time.
+  if (Ending()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  Ending() = true;
+  while (!Hooks().empty()) {
+    std::function<void(int)> hook = std::move(Hooks().back());
+    Hooks().pop_back();
+    try {
+      hook(status);
+    } catch (...) {
+      // The end goes on: one failing hook must not keep the others from running.
+    }
+  }
+  if (const char* snapshot = std::getenv("PXM_SNAPSHOT"); snapshot && *snapshot) {
+    if (!WriteSnapshot(snapshot)) {
+      std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", snapshot);
+    }
+  }
+  if (HasDisplay()) {
+    Display().Shutdown();
+    UseDisplay(nullptr);
+  }
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace pxm

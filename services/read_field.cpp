@@ -1,0 +1,185 @@
+// The line entries: ReadField takes exactly one field from a typed line, ReadLine
+// the line as it is.
+//
+// A line is typed with echo at the text cursor; Backspace erases the last
+// character on the screen and in the entry, Enter ends the line and moves the
+// cursor to the start of the next row. Extended keys and other control
+// characters are ignored, and the entry stops growing at 255 characters. A line
+// that is not exactly one field of the asked kind is refused with a message and
+// the prompt is shown again. Function-key handlers wait until the whole entry is
+// done: one check point follows it.
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "services/keyboard.h"
+#include "services/screen.h"
+#include "services/traps.h"
+
+namespace pxm {
+namespace {
+
+constexpr std::size_t kMaxEntryLength = 255;
+
+// Where an echoed character landed, so Backspace can blank exactly that cell.
+struct EchoCell {
+  int row;
+  int column;
+};
+
+// Prints one typed character and returns its cell. The screen wraps only when a
+// character follows a filled row, so a cursor that does not move means the last
+// column was just filled; a wrap that keeps the row means the rows scrolled up,
+// and the cells typed before moved up with them.
+EchoCell Echo(char typed, std::vector<EchoCell>& echoed) {
+  int rowBefore = TextCursorRow();
+  int columnBefore = TextCursorColumn();
+  PrintText(std::string_view(&typed, 1), LineEnd::Without);
+  int rowAfter = TextCursorRow();
+  int columnAfter = TextCursorColumn();
+  if (rowAfter == rowBefore && columnAfter == columnBefore) return {rowBefore, columnBefore};
+  if (rowAfter == rowBefore && columnAfter != columnBefore + 1) {
+    for (EchoCell& cell : echoed) --cell.row;
+  }
+  return {rowAfter, columnAfter - 1};
+}
+
+// Blanks the cell and puts the cursor there, where the next character will go.
+// A cell scrolled off the top is gone already.
+void Erase(const EchoCell& cell) {
+  if (cell.row < 1) return;
+  LocateText(cell.row, cell.column);
+  PrintText(" ", LineEnd::Without);
+  LocateText(cell.row, cell.column);
+}
+
+std::string TypeLine() {
+  std::string entry;
+  std::vector<EchoCell> echoed;
+  for (;;) {
+    KeyPress key = NextKeyPress();
+    if (key.extended) continue;
+    if (key.code == ascii::kEnter) {
+      PrintText("", LineEnd::With);
+      return entry;
+    }
+    if (key.code == ascii::kBackspace) {
+      if (!entry.empty()) {
+        entry.pop_back();
+        Erase(echoed.back());
+        echoed.pop_back();
+      }
+      continue;
+    }
+    if (key.code < 32 || key.code == 127) continue;
+    if (entry.size() >= kMaxEntryLength) continue;
+    entry.push_back(static_cast<char>(key.code));
+    echoed.push_back(Echo(entry.back(), echoed));
+  }
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// A text field: blanks around it dropped; in double quotes it may hold commas and
+// blanks, and only blanks may follow the closing quote. Nothing when the line
+// holds more than one field.
+std::optional<std::string> TextField(std::string_view line) {
+  std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::string();
+  if (line[start] == '"') {
+    std::size_t close = line.find('"', start + 1);
+    if (close == std::string_view::npos) return std::string(line.substr(start + 1));
+    if (line.find_first_not_of(' ', close + 1) != std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(start + 1, close - start - 1));
+  }
+  if (line.find(',') != std::string_view::npos) return std::nullopt;
+  return std::string(TrimBlanks(line));
+}
+
+// Advances i over digits and returns how many there were.
+std::size_t SkipDigits(const std::string& text, std::size_t& i) {
+  std::size_t first = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i - first;
+}
+
+void SkipSign(const std::string& text, std::size_t& i) {
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+}
+
+// A number field: blanks alone are 0; otherwise the whole field must be one
+// number (sign, digits with an optional point, an optional exponent after E or D)
+// that a single-precision real can hold.
+std::optional<float> NumberField(std::string_view line) {
+  std::string text(TrimBlanks(line));
+  if (text.empty()) return 0.0f;
+  std::size_t i = 0;
+  SkipSign(text, i);
+  std::size_t mantissaDigits = SkipDigits(text, i);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissaDigits += SkipDigits(text, i);
+  }
+  if (mantissaDigits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    text[i++] = 'E';
+    SkipSign(text, i);
+    if (SkipDigits(text, i) == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // from_chars rounds the decimal text once, straight to single precision, and
+  // reads the point whatever the locale; it takes no plus sign.
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  float value = 0;
+  if (std::from_chars(first, last, value).ec == std::errc()) return value;
+  // Out of range: too small for single precision reads as 0, too large is refused.
+  double wide = 0;
+  std::errc wideError = std::from_chars(first, last, wide).ec;
+  if (wideError == std::errc() && std::fabs(wide) < 1) return static_cast<float>(wide);
+  if (wideError == std::errc::result_out_of_range && text.find("E-") != std::string::npos) return 0.0f;
+  return std::nullopt;
+}
+
+void PrintPrompt(std::string_view prompt, QuestionMark questionMark) {
+  PrintText(prompt, LineEnd::Without);
+  if (questionMark == QuestionMark::With) PrintText("? ", LineEnd::Without);
+}
+
+}  // namespace
+
+FieldEntry ReadField(std::string_view prompt, QuestionMark questionMark, FieldKind kind) {
+  FieldEntry field;
+  for (;;) {
+    PrintPrompt(prompt, questionMark);
+    std::string line = TypeLine();
+    if (kind == FieldKind::Text) {
+      if (std::optional<std::string> text = TextField(line)) {
+        field.text = std::move(*text);
+        break;
+      }
+    } else if (std::optional<float> number = NumberField(line)) {
+      field.text = std::string(TrimBlanks(line));
+      field.number = *number;
+      break;
+    }
+    PrintText("Korrigieren Sie die Eingabe", LineEnd::With);
+  }
+  CheckPoint();
+  return field;
+}
+
+std::string ReadLine(std::string_view prompt) {
+  PrintText(prompt, LineEnd::Without);
+  std::string line = TypeLine();
+  CheckPoint();
+  return line;
+}
+
+}  // namespace pxm

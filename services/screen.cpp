@@ -1,0 +1,243 @@
+// The emulated VGA screen. Every mode, the text mode included, keeps one indexed
+// framebuffer; text is rasterised into it with the mode's font, so presenting and
+// snapshots treat all modes alike. Beside the pixels the screen keeps, for each
+// text cell, the character last printed into it since the last clear.
+//
+// The text cursor may stand one column past the right edge after a row has been
+// filled: the wrap to the next row happens only when another character follows,
+// so that a row filled to its last column and then ended moves down just once.
+#include "services/screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "services/errors.h"
+#include "services/fonts.h"
+#include "services/palette.h"
+
+namespace pxm {
+namespace {
+
+constexpr ModeGeometry kMode0{0, 640, 400, 80, 25, 8, 16, 16};
+constexpr ModeGeometry kMode12{12, 640, 480, 80, 30, 8, 16, 16};
+constexpr ModeGeometry kMode13{13, 320, 200, 40, 25, 8, 8, 256};
+
+constexpr int kSoftKeyCount = 10;
+constexpr int kSoftKeyWidth = 8;       // columns per key on the soft-key line
+constexpr int kSoftKeyLabelChars = 6;  // label characters shown per key
+
+struct ScreenState {
+  const ModeGeometry* geometry = &kMode0;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 400, 0);
+  std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(80 * 25, ' ');
+  int cursorRow = 0;  // from 0
+  int cursorColumn = 0;
+  int foreground = 7;
+  int background = 0;
+  std::string softKeyLabels[kSoftKeyCount];
+  bool softKeysShown = false;
+  std::uint64_t version = 0;
+};
+
+ScreenState& State() {
+  static ScreenState state;
+  return state;
+}
+
+int DefaultForeground(int mode) { return mode == 0 ? 7 : 15; }
+
+// The last row that text may scroll through: the soft-key line stays put.
+int LastScrollRow() {
+  const ScreenState& s = State();
+  return s.geometry->textRows - (s.softKeysShown ? 2 : 1);
+}
+
+// Draws one glyph into its cell, foreground on background, and records it.
+// Mode 0 shows foreground 16-31 (blinking on the VGA) as its steady colour.
+void PutCell(int row, int column, std::uint8_t character, int foreground, int background) {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  s.cells[row * g.textColumns + column] = character;
+  auto fg = static_cast<std::uint8_t>(g.mode == 0 ? (foreground & 15) : foreground);
+  auto bg = static_cast<std::uint8_t>(background);
+  const std::uint8_t* glyph = g.cellHeight == 16 ? kFont8x16[character] : kFont8x8[character];
+  std::uint8_t* line = s.pixels.data() + (row * g.cellHeight) * g.width + column * g.cellWidth;
+  for (int y = 0; y < g.cellHeight; ++y, line += g.width) {
+    unsigned bits = glyph[y];
+    for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80u >> x)) ? fg : bg;
+  }
+}
+
+// Blanks one text row (pixels to the given colour, cells to blanks).
+void BlankRow(int row, int colour) {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  std::fill_n(s.cells.begin() + row * g.textColumns, g.textColumns, std::uint8_t{' '});
+  std::fill_n(s.pixels.begin() + row * g.cellHeight * g.width, g.cellHeight * g.width,
+              static_cast<std::uint8_t>(colour));
+}
+
+// Moves the text rows above the soft-key line up by one, pixels and cells alike.
+void ScrollUp() {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  int last = LastScrollRow();
+  std::size_t rowPixels = static_cast<std::size_t>(g.cellHeight) * g.width;
+  std::memmove(s.pixels.data(), s.pixels.data() + rowPixels, rowPixels * last);
+  std::memmove(s.cells.data(), s.cells.data() + g.textColumns, static_cast<std::size_t>(g.textColumns) * last);
+  BlankRow(last, s.background);
+}
+
+// Moves the cursor to column 1 of the next row, scrolling at the bottom.
+void NewLine() {
+  ScreenState& s = State();
+  s.cursorColumn = 0;
+  if (s.cursorRow >= LastScrollRow()) {
+    ScrollUp();
+    s.cursorRow = LastScrollRow();
+  } else {
+    ++s.cursorRow;
+  }
+}
+
+void DrawSoftKeys() {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  int row = g.textRows - 1;
+  BlankRow(row, 0);
+  int keys = std::min(kSoftKeyCount, g.textColumns / kSoftKeyWidth);
+  int numberColour = DefaultForeground(g.mode);
+  for (int key = 1; key <= keys; ++key) {
+    int column = (key - 1) * kSoftKeyWidth;
+    std::string number = std::to_string(key);
+    for (char c : number) PutCell(row, column++, static_cast<std::uint8_t>(c), numberColour, 0);
+    const std::string& label = s.softKeyLabels[key - 1];
+    for (int i = 0; i < kSoftKeyLabelChars; ++i) {
+      auto c = static_cast<std::uint8_t>(i < static_cast<int>(label.size()) ? label[i] : ' ');
+      PutCell(row, column++, c, 0, 7);
+    }
+  }
+}
+
+void ClearAll() {
+  ScreenState& s = State();
+  std::fill(s.pixels.begin(), s.pixels.end(), static_cast<std::uint8_t>(s.background));
+  std::fill(s.cells.begin(), s.cells.end(), std::uint8_t{' '});
+  s.cursorRow = 0;
+  s.cursorColumn = 0;
+  if (s.softKeysShown) DrawSoftKeys();
+  MarkScreenChanged();
+}
+
+}  // namespace
+
+const ModeGeometry& GeometryOfMode(int mode) {
+  switch (mode) {
+    case 0: return kMode0;
+    case 12: return kMode12;
+    case 13: return kMode13;
+    default: RaiseError(kIllegalFunctionCall);
+  }
+}
+
+void SetScreenMode(int mode) {
+  const ModeGeometry& g = GeometryOfMode(mode);
+  ScreenState& s = State();
+  s.geometry = &g;
+  s.pixels.assign(static_cast<std::size_t>(g.width) * g.height, 0);
+  s.cells.assign(static_cast<std::size_t>(g.textColumns) * g.textRows, ' ');
+  s.foreground = DefaultForeground(mode);
+  s.background = 0;
+  ClearAll();
+}
+
+void SetTextSize(int columns, int rows) {
+  if (CurrentScreenMode() != 0 || columns != 80 || rows != 25) RaiseError(kIllegalFunctionCall);
+}
+
+void SetColour(int foreground) { SetColour(foreground, State().background); }
+
+void SetColour(int foreground, int background) {
+  int mode = CurrentScreenMode();
+  int maxForeground = mode == 0 ? 31 : (mode == 12 ? 15 : 255);
+  int maxBackground = mode == 13 ? 255 : 15;
+  if (foreground < 0 || foreground > maxForeground || background < 0 || background > maxBackground) {
+    RaiseError(kIllegalFunctionCall);
+  }
+  State().foreground = foreground;
+  State().background = background;
+}
+
+void ClearScreen() { ClearAll(); }
+
+void LocateText(int row, int column) {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  int lastRow = s.softKeysShown ? g.textRows - 1 : g.textRows;
+  if (row < 1 || row > lastRow || column < 1 || column > g.textColumns) RaiseError(kIllegalFunctionCall);
+  s.cursorRow = row - 1;
+  s.cursorColumn = column - 1;
+}
+
+void PrintText(std::string_view text, LineEnd lineEnd) {
+  ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  for (char c : text) {
+    if (s.cursorColumn >= g.textColumns) NewLine();
+    PutCell(s.cursorRow, s.cursorColumn, static_cast<std::uint8_t>(c), s.foreground, s.background);
+    ++s.cursorColumn;
+  }
+  if (lineEnd == LineEnd::With) NewLine();
+  MarkScreenChanged();
+}
+
+void SetSoftKeyLabel(int key, std::string_view label) {
+  if (key < 1 || key > kSoftKeyCount) RaiseError(kIllegalFunctionCall);
+  ScreenState& s = State();
+  s.softKeyLabels[key - 1] = std::string(label);
+  if (s.softKeysShown) {
+    DrawSoftKeys();
+    MarkScreenChanged();
+  }
+}
+
+void ShowSoftKeys(bool on) {
+  ScreenState& s = State();
+  if (on == s.softKeysShown) return;
+  s.softKeysShown = on;
+  if (on) {
+    // The cursor cannot stay on the row the soft keys now take.
+    s.cursorRow = std::min(s.cursorRow, LastScrollRow());
+    DrawSoftKeys();
+  } else {
+    BlankRow(s.geometry->textRows - 1, s.background);
+  }
+  MarkScreenChanged();
+}
+
+int CurrentScreenMode() { return State().geometry->mode; }
+const ModeGeometry& CurrentGeometry() { return *State().geometry; }
+int TextCursorRow() { return State().cursorRow + 1; }
+int TextCursorColumn() { return std::min(State().cursorColumn, State().geometry->textColumns - 1) + 1; }
+int ForegroundColour() { return State().foreground; }
+int BackgroundColour() { return State().background; }
+bool SoftKeysShown() { return State().softKeysShown; }
+
+std::span<std::uint8_t> ScreenPixels() { return State().pixels; }
+
+const std::array<Rgb, 256>& ScreenPalette() {
+  return CurrentScreenMode() == 13 ? VgaDefaultPalette() : SixteenColourPalette();
+}
+
+std::uint8_t TextCellCharacter(int row, int column) {
+  const ScreenState& s = State();
+  const ModeGeometry& g = *s.geometry;
+  if (row < 1 || row > g.textRows || column < 1 || column > g.textColumns) RaiseError(kIllegalFunctionCall);
+  return s.cells[(row - 1) * g.textColumns + (column - 1)];
+}
+
+std::uint64_t ScreenVersion() { return State().version; }
+void MarkScreenChanged() { ++State().version; }
+
+}  // namespace pxm

@@ -1,0 +1,261 @@
+#include "picture/channels.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "picture/fields.h"
+#include "picture_test_support.h"
+#include "services/codepage.h"
+#include "services/program_end.h"
+
+namespace pxm {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ErrorOf;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class ChannelsTest : public testing::PictureFolder {
+ protected:
+  // Files in the folder other than the ones named: a temporary file left behind
+  // shows here.
+  int OtherFiles(std::initializer_list<std::string> known) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      bool listed = false;
+      for (const std::string& name : known) listed = listed || entry.path().filename() == name;
+      if (!listed) ++count;
+    }
+    return count;
+  }
+};
+
+// Runs the body in a child process and returns its exit status (the body's
+// error code, or 0); 255 when the child could not set itself up.
+int InChild(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+// In a child: drop root, so permissions count.
+bool BecomeNobody() { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }
+
+TEST_F(ChannelsTest, ChannelNumbersAndModesAreChecked) {
+  WriteBytes("IN.DAT", "a\r\n");
+  struct Row {
+    const char* name;
+    std::function<void()> operation;
+    int code;
+  };
+  const Row rows[] = {
+      {"number 0", [] { OpenChannel(0, "IN.DAT", ChannelMode::Input); }, kBadFileNameOrNumber},
+      {"number 16", [] { OpenChannel(kMaxChannel + 1, "IN.DAT", ChannelMode::Input); }, kBadFileNameOrNumber},
+      {"open twice", [] { OpenChannel(1, "IN.DAT", ChannelMode::Input); OpenChannel(1, "IN.DAT", ChannelMode::Input); },
+       kFileAlreadyOpen},
+      {"write to input", [] { OpenChannel(1, "IN.DAT", ChannelMode::Input); WriteTextLine(1, "x"); }, kBadFileMode},
+      {"read from output", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Output); ReadTextField(1); }, kBadFileMode},
+      {"read from append", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Append); ReadWholeLine(1); }, kBadFileMode},
+      {"end test on output", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Output); AtEndOfFile(1); }, kBadFileMode},
+      {"read unopened", [] { ReadNumberField(2); }, kBadFileNameOrNumber},
+      {"write unopened", [] { WriteNumberLine(2, 1); }, kBadFileNameOrNumber},
+      {"end test unopened", [] { AtEndOfFile(2); }, kBadFileNameOrNumber},
+      {"close unopened", [] { CloseChannel(2); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ErrorOf(row.operation), row.code);
+    AbandonAllChannels();
+  }
+}
+
+TEST_F(ChannelsTest, BadNamesAndMissingFilesAreRefused) {
+  fs::create_directory("FOLDER");
+  WriteBytes("FOLDER/INSIDE.DAT", "a\r\n");
+  struct Row {
+    std::string name;
+    ChannelMode mode;
+    int code;
+  };
+  const Row rows[] = {
+      {"", ChannelMode::Input, kBadFileName},
+      {"", ChannelMode::Output, kBadFileName},
+      {"FOLDER/INSIDE.DAT", ChannelMode::Input, kBadFileName},
+      {"../X.DAT", ChannelMode::Output, kBadFileName},
+      {"/etc/passwd", ChannelMode::Input, kBadFileName},
+      {std::string("A\0B", 3), ChannelMode::Append, kBadFileName},
+      {"MISSING.PXM", ChannelMode::Input, kFileNotFound},
+      {"FOLDER", ChannelMode::Input, kPathFileAccessError},
+      {"FOLDER", ChannelMode::Output, kPathFileAccessError},
+      {"FOLDER", ChannelMode::Append, kPathFileAccessError},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ErrorOf([&] { OpenChannel(1, row.name, row.mode); }), row.code);
+    EXPECT_FALSE(ChannelOpen(1));
+  }
+  EXPECT_EQ(OtherFiles({"FOLDER"}), 0);
+}
+
+TEST_F(ChannelsTest, NamesReachTheSystemInUtf8) {
+  OpenChannel(1, "H\x84US.PXM", ChannelMode::Output);
+  WriteTextLine(1, "x");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("H\xC3\xA4US.PXM"), "x\r\n");
+  OpenChannel(1, "H\x84US.PXM", ChannelMode::Input);
+  EXPECT_EQ(ReadWholeLine(1), "x");
+}
+
+TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
+  WriteBytes("HAUS.PXM", "old\r\n");
+  ::chmod("HAUS.PXM", 0640);
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "old\r\n");
+  EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 1);  // the temporary file beside it
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
+  EXPECT_EQ(fs::status("HAUS.PXM").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ChannelsTest, AbandonedOutputLeavesTheTargetAsItWas) {
+  WriteBytes("HAUS.PXM", "old\r\n");
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  OpenChannel(2, "NEW.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  WriteTextLine(2, "new");
+  AbandonAllChannels();
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "old\r\n");
+  EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
+  EXPECT_FALSE(ChannelOpen(1));
+  EXPECT_FALSE(ChannelOpen(2));
+}
+
+TEST_F(ChannelsTest, AppendWritesEveryLineThrough) {
+  WriteBytes("WORK.DAT", "PXM10\r\n");
+  OpenChannel(1, "WORK.DAT", ChannelMode::Append);
+  WriteTextLine(1, "set");
+  WriteNumberLine(1, 3);
+  EXPECT_EQ(ReadBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
+  AbandonAllChannels();  // appended lines stay even when the program is cut off
+  EXPECT_EQ(ReadBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
+  OpenChannel(1, "NEWFILE.DAT", ChannelMode::Append);
+  WriteTextLine(1, "a");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("NEWFILE.DAT"), "a\r\n");
+}
+
+TEST_F(ChannelsTest, LowestFreeChannel) {
+  WriteBytes("A.DAT", "");
+  EXPECT_EQ(LowestFreeChannel(), 1);
+  OpenChannel(1, "A.DAT", ChannelMode::Input);
+  OpenChannel(3, "A.DAT", ChannelMode::Input);
+  EXPECT_EQ(LowestFreeChannel(), 2);
+  OpenChannel(2, "A.DAT", ChannelMode::Input);
+  EXPECT_EQ(LowestFreeChannel(), 4);
+  for (int number = 4; number <= kMaxChannel; ++number) OpenChannel(number, "A.DAT", ChannelMode::Input);
+  EXPECT_EQ(ErrorOf([] { LowestFreeChannel(); }), kTooManyFiles);
+}
+
+TEST_F(ChannelsTest, AtEndOfFileStopsAt0x1A) {
+  WriteBytes("A.DAT", "a\r\n\x1A" "b\r\n");
+  OpenChannel(1, "A.DAT", ChannelMode::Input);
+  EXPECT_FALSE(AtEndOfFile(1));
+  ReadWholeLine(1);
+  EXPECT_TRUE(AtEndOfFile(1));
+}
+
+TEST_F(ChannelsTest, FullDeviceFailsTheAppendAtOnce) {
+  fs::create_symlink("/dev/full", "FULL.DAT");
+  OpenChannel(1, "FULL.DAT", ChannelMode::Append);
+  EXPECT_EQ(ErrorOf([] { WriteTextLine(1, "set"); }), kDiskFull);
+}
+
+// A small file system that fills up: the failed output raises 61, leaves the
+// old target whole and no temporary file behind.
+TEST_F(ChannelsTest, FullDiskKeepsTheOldTarget) {
+  int result = InChild([this] {
+    if (::unshare(CLONE_NEWNS) != 0) return 255;
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 255;
+    if (::mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=64k") != 0) return 255;
+    // The mount hides the folder's old contents; the current folder must be
+    // entered again to be the new file system.
+    if (::chdir(Folder().c_str()) != 0) return 255;
+    WriteBytes("HAUS.PXM", "old\r\n");
+    int code = ErrorOf([] {
+      OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+      for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
+      CloseChannel(1);
+    });
+    if (ReadBytes("HAUS.PXM") != "old\r\n") return 250;
+    if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 251;
+    if (ChannelOpen(1)) return 252;
+    return code;
+  });
+  if (result == 255) GTEST_SKIP() << "no private mount available";
+  EXPECT_EQ(result, kDiskFull);
+}
+
+TEST_F(ChannelsTest, PermissionsAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change to another user";
+  ::chmod(Folder().c_str(), 0755);
+  WriteBytes("LOCKED.PXM", "old\r\n");
+  ::chmod("LOCKED.PXM", 0600);
+  WriteBytes("READONLY.PXM", "old\r\n");
+  ::chmod("READONLY.PXM", 0644);
+  struct Row {
+    const char* name;
+    ChannelMode mode;
+  };
+  const Row rows[] = {
+      {"LOCKED.PXM", ChannelMode::Input},
+      {"READONLY.PXM", ChannelMode::Output},
+      {"READONLY.PXM", ChannelMode::Append},
+      {"NEW.PXM", ChannelMode::Output},  // the folder is not writable
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int result = InChild([&] {
+      if (!BecomeNobody()) return 255;
+      return ErrorOf([&] { OpenChannel(1, row.name, row.mode); });
+    });
+    EXPECT_EQ(result, kPermissionDenied);
+  }
+  EXPECT_EQ(ReadBytes("READONLY.PXM"), "old\r\n");
+}
+
+TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {
+  WriteBytes("KEEP.PXM", "old\r\n");
+  WriteBytes("DONE.PXM", "old\r\n");
+  for (int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    const char* name = status == 0 ? "DONE.PXM" : "KEEP.PXM";
+    InChild([&]() -> int {
+      OpenChannel(1, name, ChannelMode::Output);
+      OpenChannel(2, "WORK.DAT", ChannelMode::Append);
+      WriteTextLine(1, "new");
+      WriteTextLine(2, "record");
+      EndProgram(status);
+    });
+  }
+  EXPECT_EQ(ReadBytes("DONE.PXM"), "new\r\n");
+  EXPECT_EQ(ReadBytes("KEEP.PXM"), "old\r\n");
+  EXPECT_EQ(ReadBytes("WORK.DAT"), "record\r\nrecord\r\n");
+  EXPECT_EQ(OtherFiles({"DONE.PXM", "KEEP.PXM", "WORK.DAT"}), 0);
+}
+
+}  // namespace
+}  // namespace pxm

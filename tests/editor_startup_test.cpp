@@ -1,0 +1,165 @@
+// pxedit's start-up end to end through the headless display: the name entry and
+// its bell, the three outcomes of the header check with their exact screen lines,
+// the loading screens and their key waits, and the picture drawn in its mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/program_test_support.h"
+#include "tests/run_program.h"
+
+namespace pxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNamePrompt = "Bitte geben Sie den Dateinamen (ohne Endung) ein:";
+const std::string kFound = "Suche Datei...Datei gefunden. Pixmora 1.0 Datei.";
+
+
+class EditorStartupTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(const std::string& script, std::vector<std::pair<std::string, std::string>> env = {}) {
+    return RunProgram(PXEDIT_PATH, script, dir.path(), {}, std::move(env));
+  }
+  // "{snap NAME}" for a snapshot kept outside the work folder.
+  std::string Snap(const std::string& name) const { return "{snap " + (snaps / name).string() + "}"; }
+  std::vector<std::string> Rows(const std::string& name) const { return SnapshotRows(snaps / (name + ".txt")); }
+  // Each row of a table starts without the snapshots of the row before.
+  void ClearSnaps() {
+    for (const auto& entry : fs::directory_iterator(snaps.path())) fs::remove(entry.path());
+  }
+
+  ScratchDir dir{"pxedit"};
+  ScratchDir snaps{"pxedit-snap"};
+};
+
+TEST_F(EditorStartupTest, HeaderCheckOutcomesAndTheirScreens) {
+  struct Row {
+    std::string firstLine;
+    std::string result;  // what follows "Suche Datei..."
+    bool loads;
+  };
+  const Row rows[] = {
+      {"PXM10", "Datei gefunden. Pixmora 1.0 Datei.", true},
+      // Only the first field counts: after a comma, in quotes, or with blanks around it.
+      {"PXM10,und mehr", "Datei gefunden. Pixmora 1.0 Datei.", true},
+      {"\"PXM10\"", "Datei gefunden. Pixmora 1.0 Datei.", true},
+      {"  PXM10  ", "Datei gefunden. Pixmora 1.0 Datei.", true},
+      {"PXM11", "Datei gefunden, aber falsche Version.", false},
+      {"PXM", "Datei gefunden, aber falsche Version.", false},
+      {"pxm10", "Datei gefunden, aber keine Pixmora Datei.", false},
+      {"ABC10", "Datei gefunden, aber keine Pixmora Datei.", false},
+      {"", "Datei gefunden, aber keine Pixmora Datei.", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("first line \"" + row.firstLine + "\"");
+    ClearSnaps();
+    ScratchDir rowDir("pxedit-header");
+    const std::string picture = PictureHeaderBytes("Mein Haus", "12", row.firstLine);
+    WriteFileBytes(rowDir / "BILD.PXM", picture);
+    ProgramResult result = RunProgram(
+        PXEDIT_PATH, "xbild{Enter}" + Snap("check") + "x" + Snap("next") + "x", rowDir.path());
+    EXPECT_EQ(Rows("check"), (std::vector<std::string>{kNamePrompt, "? bild", "Suche Datei..." + row.result}));
+    if (row.loads) {
+      EXPECT_EQ(Rows("next"), std::vector<std::string>{"Taste betätigen, um Bild zu laden..."});
+      EXPECT_EQ(result.exitStatus, 3) << result.stderrText;
+    } else {
+      // The exit dialogue: no save question, one key, the end; nothing written.
+      EXPECT_EQ(Rows("next"), std::vector<std::string>{"Thanks for using Pixmora."});
+      EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+      EXPECT_EQ(FileNames(rowDir.path()), std::vector<std::string>{"BILD.PXM"});
+    }
+    EXPECT_EQ(ReadFileBytes(rowDir / "BILD.PXM"), picture);
+  }
+}
+
+TEST_F(EditorStartupTest, LoadingScreensComeAfterFourKeyWaits) {
+  WriteFileBytes(dir / "HAUS.PXM", PictureHeaderBytes("Mein Haus"));
+  // Banner, found message and the loading prompt take one key each; the script
+  // then ends at the fourth wait, before the picture is drawn.
+  ProgramResult result = Run("xhaus{Enter}x" + Snap("press") + "x" + Snap("loading") + "x" + Snap("shown"),
+                             {{"PXM_SNAPSHOT", (snaps / "end").string()}});
+  EXPECT_EQ(Rows("press"), std::vector<std::string>{"Taste betätigen, um Bild zu laden..."});
+  EXPECT_EQ(Rows("loading"), (std::vector<std::string>{"Lade Bild...", "Titel: Mein Haus",
+                                                       "Drücken Sie eine Taste, um das Bild aufzubauen."}));
+  // After the fourth key the screen is in mode 12 and empty.
+  std::optional<RgbImage> shown = ReadPng(snaps / "shown.png");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, 640);
+  EXPECT_EQ(shown->height, 480);
+  EXPECT_EQ(result.exitStatus, 3) << result.stderrText;
+}
+
+TEST_F(EditorStartupTest, DrawsThePictureInTheModeOfItsHeader) {
+  struct Row {
+    std::string modeLine;
+    int width;
+    int height;
+  };
+  // Line 8 is a number field; a half rounds to the even mode.
+  const Row rows[] = {{"12", 640, 480}, {" 13 ", 320, 200}, {"12.5", 640, 480}, {"13,x", 320, 200}};
+  const std::string records = CrLfLines({
+      "L", " 40 ", " 100 ", " 60 ", " 110 ", " 4 ", "j", "j",  // filled box in colour 4
+      "SET", " 80 ", " 120 ", " 14 ",                           // point in colour 14
+  });
+  for (const Row& row : rows) {
+    ClearSnaps();
+    SCOPED_TRACE("mode line \"" + row.modeLine + "\"");
+    ScratchDir rowDir("pxedit-mode");
+    const std::string picture = PictureHeaderBytes("Modus", row.modeLine) + records;
+    WriteFileBytes(rowDir / "BILD.PXM", picture);
+    ProgramResult result = RunProgram(PXEDIT_PATH, "xbild{Enter}xxx", rowDir.path(), {},
+                                      {{"PXM_SNAPSHOT", (snaps / "drawn").string()}});
+    EXPECT_EQ(result.exitStatus, 3) << result.stderrText;
+    std::optional<RgbImage> drawn = ReadPng(snaps / "drawn.png");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->width, row.width);
+    EXPECT_EQ(drawn->height, row.height);
+    EXPECT_EQ(drawn->At(40, 100), 0xAA0000u);
+    EXPECT_EQ(drawn->At(60, 110), 0xAA0000u);
+    EXPECT_EQ(drawn->At(61, 110), 0x000000u);
+    EXPECT_EQ(drawn->At(80, 120), 0xFFFF55u);
+    // Loading only reads the picture.
+    EXPECT_EQ(ReadFileBytes(rowDir / "BILD.PXM"), picture);
+  }
+}
+
+TEST_F(EditorStartupTest, RefusedNamesSoundTheBellAndEndWithTheEntryOnScreen) {
+  for (const std::string& name : {std::string(""), std::string("abcdefghi"), std::string("a.b")}) {
+    ClearSnaps();
+    SCOPED_TRACE("name \"" + name + "\"");
+    ScratchDir rowDir("pxedit-refused");
+    ProgramResult result = RunProgram(PXEDIT_PATH, "x" + name + "{Enter}x", rowDir.path(), {},
+                                      {{"PXM_SNAPSHOT", (snaps / "end").string()}});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.stderrText, "BEEP\n");
+    EXPECT_EQ(Rows("end"), (std::vector<std::string>{kNamePrompt, name.empty() ? "?" : "? " + name}));
+    EXPECT_TRUE(FileNames(rowDir.path()).empty());
+  }
+}
+
+TEST_F(EditorStartupTest, AcceptedNamesOpenTheUpperCasedFile) {
+  struct Row {
+    std::string typed;
+    std::string diskName;
+  };
+  const Row rows[] = {{"abcdefgh", "ABCDEFGH.PXM"}, {"Häus", "HäUS.PXM"}, {"  bild  ", "BILD.PXM"}};
+  for (const Row& row : rows) {
+    ClearSnaps();
+    SCOPED_TRACE("typed \"" + row.typed + "\"");
+    ScratchDir rowDir("pxedit-name");
+    WriteFileBytes(rowDir / row.diskName, PictureHeaderBytes("Name"));
+    ProgramResult result = RunProgram(PXEDIT_PATH, "x" + row.typed + "{Enter}" + Snap("check"), rowDir.path());
+    EXPECT_EQ(result.exitStatus, 3) << result.stderrText;
+    std::vector<std::string> screen = Rows("check");
+    ASSERT_EQ(screen.size(), 3u);
+    EXPECT_EQ(screen[2], kFound);
+  }
+}
+
+}  // namespace
+}  // namespace pxm::test

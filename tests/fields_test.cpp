@@ -1,0 +1,225 @@
+#include "picture/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "picture/header.h"
+#include "picture/number_field.h"
+#include "picture_test_support.h"
+
+namespace pxm {
+namespace {
+
+using testing::ErrorOf;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class FieldsTest : public testing::PictureFolder {};
+
+// One row: the file's bytes, then the reads in order (T text field, N number
+// field, L whole line) with what each must give; "#62" expects that error. After
+// the reads the file must be at its end.
+struct ReadRow {
+  const char* name;
+  std::string bytes;
+  std::string reads;
+  std::vector<std::string> results;
+};
+
+TEST_F(FieldsTest, ReadsFieldsByTheLineRules) {
+  const std::vector<ReadRow> rows = {
+      {"plain text", "PXM10\r\n", "T", {"PXM10"}},
+      {"blanks around text", "  PXM10  \r\n", "T", {"PXM10"}},
+      {"comma ends text", "PXM10,anything\r\n", "TT", {"PXM10", "anything"}},
+      {"quoted text", "\"PXM10\"\r\n", "T", {"PXM10"}},
+      {"quotes keep commas and line ends", "\"a, b\r\nc\" , next\r\n", "TT", {"a, b\r\nc", "next"}},
+      {"text after closing quote", "\"abc\"def\r\n", "TT", {"abc", "def"}},
+      {"quote inside unquoted text", "ab\"c\r\n", "T", {"ab\"c"}},
+      {"unclosed quote runs to the end", "\"abc\r\n", "T", {"abc\r\n"}},
+      {"empty line is empty text", "\r\nX\r\n", "TT", {"", "X"}},
+      {"text keeps inner blanks", "  hello  world   \r\n", "T", {"hello  world"}},
+      {"whole line keeps everything", "  \"Haus\", am See  \r\n", "L", {"  \"Haus\", am See  "}},
+      {"mode line plain", "12\r\n", "N", {"12"}},
+      {"mode line as field", " 13 \r\n", "N", {"13"}},
+      {"mode line with comma", "13,xyz\r\n", "NT", {"13", "xyz"}},
+      {"number then text on one line", " 13 xyz\r\n", "NT", {"13", "xyz"}},
+      {"number with trailing letters", "12abc\r\n", "N", {"12"}},
+      {"no number reads as zero", "abc\r\n", "N", {"0"}},
+      {"empty line reads as zero", "\r\n5\r\n", "NN", {"0", "5"}},
+      {"blank line reads as zero", "   \r\n", "N", {"0"}},
+      {"empty field before comma", ",5\r\n", "NN", {"0", "5"}},
+      {"one line record", "l,10,20,30,40,1,n,n", "TNNNNNTT", {"l", "10", "20", "30", "40", "1", "n", "n"}},
+      {"fraction and exponent forms", " .5 \r\n-.25 \r\n 1.234567E-03 \r\n 1E+07 \r\n1D3\r\n", "NNNNN",
+       {".5", "-.25", "1.234567E-03", "1E+07", "1000"}},
+      {"lone LF does not end a line", "12\n13\r\n", "N", {"12"}},
+      {"lone LF inside whole line", "ab\ncd\r\nx", "LL", {"ab\ncd", "x"}},
+      {"CR alone ends a line", "A\rB\r", "TT", {"A", "B"}},
+      {"CR CR LF is an empty line", "A\r\r\nB", "LLL", {"A", "", "B"}},
+      {"last line without line end", "A\r\nB", "TT", {"A", "B"}},
+      {"0x1A ends the file", "A\r\n\x1A" "B\r\n", "T", {"A"}},
+      {"0x1A inside a line", "AB\x1A" "CD\r\n", "L", {"AB"}},
+      {"past the end is an error", "A\r\n", "TT", {"A", "#62"}},
+      {"empty file, text", "", "T", {"#62"}},
+      {"empty file, number", "", "N", {"#62"}},
+      {"empty file, line", "", "L", {"#62"}},
+      {"only 0x1A", "\x1A", "L", {"#62"}},
+      {"number too large", "1E+39\r\n", "N", {"#6"}},
+  };
+  for (const ReadRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteBytes("ROW.DAT", row.bytes);
+    OpenChannel(1, "ROW.DAT", ChannelMode::Input);
+    for (std::size_t i = 0; i < row.reads.size(); ++i) {
+      SCOPED_TRACE("read " + std::to_string(i + 1));
+      const std::string& expected = row.results[i];
+      if (expected[0] == '#') {
+        int code = ErrorOf([&] {
+          if (row.reads[i] == 'T') ReadTextField(1);
+          if (row.reads[i] == 'N') ReadNumberField(1);
+          if (row.reads[i] == 'L') ReadWholeLine(1);
+        });
+        EXPECT_EQ(code, std::atoi(expected.c_str() + 1));
+        break;
+      }
+      if (row.reads[i] == 'T') {
+        EXPECT_EQ(ReadTextField(1), expected);
+      } else if (row.reads[i] == 'L') {
+        EXPECT_EQ(ReadWholeLine(1), expected);
+      } else {
+        EXPECT_EQ(ReadNumberField(1), ParseLeadingNumber(expected));
+      }
+    }
+    if (row.results.back()[0] != '#') {
+      EXPECT_TRUE(AtEndOfFile(1));
+    }
+    CloseChannel(1);
+  }
+}
+
+TEST_F(FieldsTest, WritesLinesWithCrLf) {
+  OpenChannel(1, "OUT.DAT", ChannelMode::Output);
+  WriteTextLine(1, "L");
+  WriteNumberLine(1, 100);
+  WriteNumberLine(1, -0.25f);
+  WriteTextLine(1, "");
+  WriteTextLine(1, "a, \"b\"");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("OUT.DAT"), "L\r\n 100 \r\n-.25 \r\n\r\na, \"b\"\r\n");
+}
+
+TEST_F(FieldsTest, CountsLines) {
+  WriteBytes("LINES.DAT", "a,b\r\n\"x\r\ny\"\r\n 5 \r\n6\n7\r\nlast");
+  OpenChannel(1, "LINES.DAT", ChannelMode::Input);
+  EXPECT_EQ(ChannelLine(1), 1);
+  ReadTextField(1);
+  EXPECT_EQ(ChannelLine(1), 1);
+  ReadTextField(1);
+  EXPECT_EQ(ChannelLine(1), 2);
+  ReadTextField(1);  // the quoted field spans a line end
+  EXPECT_EQ(ChannelLine(1), 4);
+  ReadNumberField(1);
+  EXPECT_EQ(ChannelLine(1), 5);
+  ReadWholeLine(1);  // a lone LF is no line end
+  EXPECT_EQ(ChannelLine(1), 6);
+  ReadWholeLine(1);
+  EXPECT_EQ(ChannelLine(1), 6);
+}
+
+// Every read path across the ends of the input blocks: fields of many widths, so
+// that each kind of field and each line end (CR | LF) falls on a block boundary
+// somewhere in the file.
+TEST_F(FieldsTest, ReadsBackWhatWasWrittenAcrossBlocks) {
+  struct Written {
+    float number;
+    std::string text;
+  };
+  std::vector<Written> written;
+  std::uint32_t state = 12345;
+  OpenChannel(1, "BIG.DAT", ChannelMode::Output);
+  for (int i = 0; i < 40000; ++i) {
+    state = state * 1103515245u + 12345u;
+    float number = (state >> 16) % 3 == 0 ? static_cast<float>(state % 10000) / 4.0f
+                                            : static_cast<float>(static_cast<int>(state % 20000) - 10000);
+    std::string text(1 + (state >> 20) % 13, static_cast<char>('a' + i % 26));
+    written.push_back({number, text});
+    WriteNumberLine(1, number);
+    WriteTextLine(1, text);
+  }
+  CloseChannel(1);
+  OpenChannel(1, "BIG.DAT", ChannelMode::Input);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    ASSERT_EQ(ReadNumberField(1), written[i].number) << "record " << i;
+    ASSERT_EQ(i % 2 == 0 ? ReadTextField(1) : ReadWholeLine(1), written[i].text) << "record " << i;
+  }
+  EXPECT_TRUE(AtEndOfFile(1));
+  EXPECT_EQ(ChannelLine(1), 80001);
+}
+
+TEST_F(FieldsTest, ReadsLinesLongerThanABlock) {
+  std::string longText(200000, 'x');
+  longText[100000] = ',';
+  WriteBytes("LONG.DAT", longText + "\r\n" + longText + "\r\n\"" + longText + "\"\r\n");
+  OpenChannel(1, "LONG.DAT", ChannelMode::Input);
+  EXPECT_EQ(ReadWholeLine(1), longText);
+  EXPECT_EQ(ReadTextField(1), longText.substr(0, 100000));
+  EXPECT_EQ(ReadTextField(1), longText.substr(100001));
+  EXPECT_EQ(ReadTextField(1), longText);
+  EXPECT_TRUE(AtEndOfFile(1));
+}
+
+// Nothing bounds a line but the file; a line beyond any text the programs hold
+// is refused instead of filling the memory.
+TEST_F(FieldsTest, RefusesAnEndlessLine) {
+  WriteBytes("ENDLESS.DAT", std::string(3 << 20, 'x'));
+  OpenChannel(1, "ENDLESS.DAT", ChannelMode::Input);
+  EXPECT_EQ(ErrorOf([] { ReadWholeLine(1); }), kOutOfStringSpace);
+}
+
+struct HeaderRow {
+  const char* name;
+  std::string modeLine;
+  float mode;
+};
+
+TEST_F(FieldsTest, ReadsThePictureHeader) {
+  const HeaderRow rows[] = {
+      {"text form", "12\r\n", 12},
+      {"field form", " 13 \r\n", 13},
+      {"with comma", "13,xyz\r\n", 13},
+      {"last line without line end", "13", 13},
+  };
+  for (const HeaderRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const bool withRecord = row.modeLine.back() == '\n';
+    WriteBytes("HAUS.PXM",
+               "PXM10\r\nPixmora File by Tarnwick\r\nHAUS.PXM\r\n03-15-1995\r\n14:05:09\r\n"
+               "Das \"Haus\", am See\r\n  mit Garten\r\n" + row.modeLine + (withRecord ? "set\r\n" : ""));
+    OpenChannel(1, "HAUS.PXM", ChannelMode::Input);
+    PictureHeader header = ReadPictureHeader(1);
+    EXPECT_EQ(header.creationDate, "03-15-1995");
+    EXPECT_EQ(header.creationTime, "14:05:09");
+    EXPECT_EQ(header.title, "Das \"Haus\", am See");
+    EXPECT_EQ(header.description, "  mit Garten");
+    EXPECT_EQ(header.screenMode, row.mode);
+    if (row.modeLine.find(',') != std::string::npos) {
+      EXPECT_EQ(ReadTextField(1), "xyz");
+    }
+    if (withRecord) {
+      EXPECT_EQ(ReadTextField(1), "set");
+    }
+    EXPECT_TRUE(AtEndOfFile(1));
+    CloseChannel(1);
+  }
+}
+
+TEST_F(FieldsTest, ShortHeaderIsPastTheEnd) {
+  WriteBytes("SHORT.PXM", "PXM10\r\nPixmora File by Tarnwick\r\nSHORT.PXM\r\n");
+  OpenChannel(1, "SHORT.PXM", ChannelMode::Input);
+  EXPECT_EQ(ErrorOf([] { ReadPictureHeader(1); }), kInputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace pxm

@@ -1,0 +1,280 @@
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "services/codepage.h"
+#include "services/headless_display.h"
+#include "services/keyboard.h"
+#include "services/png_writer.h"
+#include "services/program_end.h"
+#include "services/screen.h"
+#include "services/snapshot.h"
+#include "services/traps.h"
+
+#include <gtest/gtest.h>
+
+namespace pxm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<png_byte> rgb;
+  Rgb At(int x, int y) const {
+    const png_byte* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Reads a PNG back through libpng's own reader, independent of the writer.
+Picture ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "unreadable " << path << ": " << image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << "unreadable " << path << ": " << image.message;
+  }
+  return picture;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each test works in a folder of its own, with a fresh mode 0 screen.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("pxm_headless_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    ResetTraps();
+    ClearKeyBuffer();
+    ShowSoftKeys(false);
+    SetScreenMode(0);
+    unsetenv("PXM_SNAPSHOT");
+  }
+  void TearDown() override {
+    UseDisplay(nullptr);
+    ClearKeyBuffer();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+  static void Script(const char* script) { UseDisplay(MakeHeadlessDisplay(ParseKeyScript(script))); }
+
+  fs::path folder_;
+  fs::path previous_;
+};
+
+TEST_F(HeadlessTest, ASnapIsWrittenWhenTheProgramNextAsksForAKey) {
+  Script("a{snap eins}b");
+  EXPECT_EQ(PollKey(), "a");
+  PrintText("Größe ─ 1"_cp);
+  EXPECT_FALSE(fs::exists("eins.txt")) << "not before the program asks again";
+  EXPECT_EQ(PollKey(), "b");
+  EXPECT_EQ(FileText("eins.txt"), "Größe ─ 1\n" + std::string(24, '\n'));
+  Picture picture = ReadPng("eins.png");
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 400);
+}
+
+TEST_F(HeadlessTest, APauseWritesAPendingSnapAndTakesNoKey) {
+  Script("{snap pause}x");
+  SleepSeconds(5);
+  EXPECT_TRUE(fs::exists("pause.png"));
+  EXPECT_TRUE(fs::exists("pause.txt"));
+  EXPECT_EQ(PollKey(), "x");
+}
+
+TEST_F(HeadlessTest, ArmedFunctionKeysFromTheScriptRunTheirHandlers) {
+  int runs = 0;
+  EnableFunctionKey(5, true);
+  OnFunctionKey(5, [&] { ++runs; });
+  Script("{F5}y");
+  WaitForKey();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(HeadlessTest, AnUsedUpScriptEndsTheProgramWithStatus3OnlyWhenAKeyIsAsked) {
+  EXPECT_EXIT(
+      {
+        Script("k");
+        PollKey();
+        SleepSeconds(1);  // a pause does not ask for a key
+        ReadKeys(1);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      {
+        Script("k");
+        WaitForKey();
+        SleepSeconds(1);
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(HeadlessTest, EveryBeepIsALineOnStandardError) {
+  EXPECT_EXIT(
+      {
+        Script("");
+        Beep();
+        Beep();
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "^BEEP\nBEEP\n$");
+}
+
+TEST_F(HeadlessTest, TheEndRunsTheHooksLastFirstThenWritesTheAskedSnapshot) {
+  EXPECT_EXIT(
+      {
+        setenv("PXM_SNAPSHOT", "ende", 1);
+        Script("");
+        PrintText("Tschüss"_cp);
+        AddEndHook([](int status) { std::fprintf(stderr, "first %d\n", status); });
+        AddEndHook([](int status) {
+          std::fprintf(stderr, "second %d\n", status);
+          EndProgram(9);  // an end asked for while ending does not start it again
+        });
+        AddEndHook([](int status) { std::fprintf(stderr, "third %d\n", status); });
+        PollKey();
+      },
+      ::testing::ExitedWithCode(9), "^third 3\nsecond 3\n$");
+  EXPECT_FALSE(fs::exists("ende.txt")) << "the second end cut the first short";
+  EXPECT_EXIT(
+      {
+        setenv("PXM_SNAPSHOT", "ende", 1);
+        PrintText("Tschüss"_cp);
+        AddEndHook([](int status) { std::fprintf(stderr, "hook %d\n", status); });
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "^hook 0\n$");
+  EXPECT_EQ(FileText("ende.txt").substr(0, 9), "Tschüss\n");
+}
+
+TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
+  struct Row {
+    int mode;
+    int scale;
+    int width;
+    int height;
+  };
+  const Row rows[] = {{0, 1, 640, 400}, {12, 1, 640, 480}, {13, 1, 320, 200},
+                      {0, 2, 1280, 960}, {12, 2, 1280, 960}, {13, 3, 960, 720}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " scale " << row.scale);
+    SetScreenMode(row.mode);
+    const ModeGeometry& geometry = CurrentGeometry();
+    std::span<std::uint8_t> pixels = ScreenPixels();
+    // Neighbours always differ, across rows and columns, so a lost or doubled
+    // source row or column shows; the first 16 colours are distinct in every mode.
+    for (int y = 0; y < geometry.height; ++y) {
+      for (int x = 0; x < geometry.width; ++x) {
+        pixels[static_cast<std::size_t>(y) * geometry.width + x] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+      }
+    }
+    ASSERT_TRUE(WritePng("frame.png", CurrentFrame(), row.scale));
+    Picture picture = ReadPng("frame.png");
+    ASSERT_EQ(picture.width, row.width);
+    ASSERT_EQ(picture.height, row.height);
+    // Output rows come in runs, one run per source row in order; each column
+    // of the source is the scale wide.
+    const auto& palette = ScreenPalette();
+    int sourceRow = -1;
+    int runLength = 0;
+    int shortest = 1 << 30;
+    int longest = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      bool sameAsAbove = y > 0 && picture.At(0, y) == picture.At(0, y - 1) &&
+                         picture.At(row.scale, y) == picture.At(row.scale, y - 1);
+      if (!sameAsAbove) {
+        if (sourceRow >= 0) {
+          shortest = std::min(shortest, runLength);
+          longest = std::max(longest, runLength);
+        }
+        ++sourceRow;
+        runLength = 0;
+      }
+      ++runLength;
+      for (int x = 0; x < picture.width; ++x) {
+        Rgb expected = palette[static_cast<std::size_t>((x / row.scale + 3 * sourceRow) % 16)];
+        if (!(picture.At(x, y) == expected)) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+          return;
+        }
+      }
+    }
+    EXPECT_EQ(sourceRow + 1, geometry.height);
+    int expectedShortest = picture.height / geometry.height;
+    EXPECT_GE(shortest, expectedShortest);
+    EXPECT_LE(longest, expectedShortest + 1);
+  }
+}
+
+TEST_F(HeadlessTest, ThePngOfMode13HoldsAll256PaletteColours) {
+  SetScreenMode(13);
+  std::span<std::uint8_t> pixels = ScreenPixels();
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 256);
+  ASSERT_TRUE(WritePng("frame.png", CurrentFrame()));
+  Picture picture = ReadPng("frame.png");
+  ASSERT_EQ(picture.width * picture.height, static_cast<int>(pixels.size()));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    ASSERT_EQ(picture.At(static_cast<int>(i % 320), static_cast<int>(i / 320)), ScreenPalette()[i % 256]) << i;
+  }
+}
+
+TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
+  std::ofstream("frame.png") << "older";
+  EXPECT_EXIT(
+      {
+        SetScreenMode(13);
+        std::span<std::uint8_t> pixels = ScreenPixels();
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+        // Files may grow to 2000 bytes only; the writer must notice the refusal.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 2000;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::exit(WritePng("frame.png", CurrentFrame()) ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(FileText("frame.png"), "older");
+  EXPECT_FALSE(fs::exists("frame.png.part"));
+  EXPECT_FALSE(WritePng("no-such-folder/frame.png", CurrentFrame()));
+}
+
+TEST_F(HeadlessTest, TheTextDumpShowsEachRowInUtf8WithoutTrailingBlanks) {
+  SetScreenMode(13);
+  LocateText(2, 3);
+  PrintText("Bär  "_cp, LineEnd::Without);
+  LocateText(25, 40);
+  PrintText("\x01", LineEnd::Without);  // the VGA face symbol of code 1
+  std::string dump = TextDump();
+  EXPECT_EQ(dump, "\n  Bär\n" + std::string(22, '\n') + std::string(39, ' ') + "☺\n");
+}
+
+}  // namespace
+}  // namespace pxm

@@ -1,0 +1,229 @@
+// pxrender end to end: the sample pictures rendered to PNG files and read back
+// pixel by pixel, the enlarged forms, and every way a run can fail, each of
+// which must leave an existing output file as it was.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace pxm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramResult;
+using test::ReadFileBytes;
+using test::RunProgram;
+using test::ScratchDir;
+using test::WriteFileBytes;
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  bool ok = false;
+};
+
+Image ReadPng(const fs::path& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  image.ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+  return image;
+}
+
+struct Pixel {
+  int x, y;
+  unsigned char r, g, b;
+};
+
+std::string PixelAt(const Image& image, int x, int y) {
+  std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
+  return std::to_string(image.rgb[at]) + "," + std::to_string(image.rgb[at + 1]) + "," +
+         std::to_string(image.rgb[at + 2]);
+}
+
+std::string Sample(const std::string& name) { return std::string(PIXMORA_SOURCE_DIR) + "/samples/" + name; }
+
+ProgramResult Pxrender(const ScratchDir& dir, std::vector<std::string> args) {
+  return RunProgram(PXRENDER_PATH, "", dir.path(), std::move(args));
+}
+
+// 6-bit VGA values as 8-bit: 21 -> 85, 42 -> 170, 63 -> 255.
+TEST(PxrenderTest, SamplesRenderAtNativeSizeWithExactColours) {
+  struct Row {
+    const char* picture;
+    int width, height;
+    std::vector<Pixel> pixels;
+  } rows[] = {
+      {"HAUS.PXM", 640, 480,
+       {{5, 5, 85, 85, 255},        // sky, colour 9
+        {5, 380, 0, 170, 0},        // meadow, colour 2
+        {540, 80, 255, 255, 85},    // filled sun, colour 14
+        {300, 180, 170, 0, 0},      // filled roof, colour 4
+        {215, 260, 85, 255, 255},   // window, colour 11
+        {232, 250, 255, 255, 255},  // window frame, colour 15
+        {314, 360, 255, 255, 85},   // door knob point, colour 14
+        {600, 470, 0, 0, 0}}},      // caption band, colour 0
+      {"REGENBOG.PXM", 320, 200,
+       {{160, 88, 255, 0, 0},       // outer rainbow band, colour 40
+        {270, 190, 0, 190, 255},    // pond, colour 53: 0, 47, 63
+        {0, 100, 255, 255, 255},    // frame, colour 15
+        {300, 196, 0, 170, 0},       // near hill, colour 2
+        {100, 196, 0, 113, 0}}},    // far hill, colour 120: 0, 28, 0
+      {"FARBEN.PXM", 320, 200,
+       {{10, 29, 0, 0, 0},          // colour 0
+        {310, 29, 255, 255, 255},   // colour 15
+        {10, 40, 0, 0, 0},          // colour 16, the darkest grey
+        {310, 40, 255, 255, 255},   // colour 31, the brightest grey
+        {170, 51, 255, 0, 0},       // colour 40: 63, 0, 0
+        {250, 51, 255, 255, 0},     // colour 44: 63, 63, 0
+        {170, 95, 0, 0, 113},       // colour 104: 0, 0, 28
+        {170, 194, 0, 0, 0}}},      // colour 248, black
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picture);
+    ScratchDir dir("pxrender");
+    ProgramResult result = Pxrender(dir, {Sample(row.picture), "out.png"});
+    ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+    EXPECT_EQ(result.stderrText, "");
+    Image image = ReadPng(dir / "out.png");
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, row.width);
+    EXPECT_EQ(image.height, row.height);
+    for (const Pixel& pixel : row.pixels) {
+      std::string expected = std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
+      EXPECT_EQ(PixelAt(image, pixel.x, pixel.y), expected) << "at " << pixel.x << "," << pixel.y;
+    }
+    // Only the PNG is left: no temporary file beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(PxrenderTest, ScaleEnlargesAndStretchesModeThirteenToFourThirds) {
+  struct Row {
+    const char* picture;
+    std::vector<std::string> scaleArgs;
+    int width, height;
+  } rows[] = {
+      {"HAUS.PXM", {"--scale", "2"}, 1280, 960},
+      {"REGENBOG.PXM", {"--scale", "2"}, 640, 480},
+      {"REGENBOG.PXM", {"--scale=3"}, 960, 720},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.picture) + " " + row.scaleArgs.back());
+    ScratchDir dir("pxrender-scale");
+    std::vector<std::string> args = {Sample(row.picture), "big.png"};
+    args.insert(args.end(), row.scaleArgs.begin(), row.scaleArgs.end());
+    ProgramResult result = Pxrender(dir, args);
+    ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+    Image image = ReadPng(dir / "big.png");
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, row.width);
+    EXPECT_EQ(image.height, row.height);
+  }
+}
+
+constexpr const char* kHeader12 =
+    "PXM10\r\nPixmora File by Tarnwick\r\nBAD.PXM\r\n01-01-1995\r\n10:00:00\r\nT\r\nD\r\n12\r\n";
+
+// Each failure exits with 1, names the problem, and neither writes the PNG nor
+// touches one that is already there.
+TEST(PxrenderTest, FailuresReportAndLeaveTheOutputAlone) {
+  struct Row {
+    const char* label;
+    std::string fileBytes;  // written as BAD.PXM unless empty
+    std::string pictureArg;
+    std::string message;
+  } rows[] = {
+      {"foreign file", "ABC10\r\nx\r\n", "BAD.PXM", "pxrender: BAD.PXM: Datei gefunden, aber keine Pixmora Datei.\n"},
+      {"wrong version", "PXM11\r\n", "BAD.PXM", "pxrender: BAD.PXM: Datei gefunden, aber falsche Version.\n"},
+      {"empty file", "\x1a", "BAD.PXM", "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 1 von BAD.PXM\n"},
+      {"short header", "PXM10\r\nsig\r\nname\r\n", "BAD.PXM",
+       "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 4 von BAD.PXM\n"},
+      // Lines 9 to 14 hold a point and the start of a line record.
+      {"cut-short record", std::string(kHeader12) + "set\r\n 1 \r\n 1 \r\n 4 \r\nL\r\n 10 \r\n", "BAD.PXM",
+       "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 15 von BAD.PXM\n"},
+      {"negative radius", std::string(kHeader12) + "E\r\n 5 \r\n 5 \r\n-3 \r\n 1 \r\nset\r\n", "BAD.PXM",
+       "pxrender: Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 13 von BAD.PXM\n"},
+      {"mode the screen lacks",
+       "PXM10\r\nPixmora File by Tarnwick\r\nBAD.PXM\r\n01-01-1995\r\n10:00:00\r\nT\r\nD\r\n 14 \r\n", "BAD.PXM",
+       "pxrender: Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 8 von BAD.PXM\n"},
+      {"missing file", "", "NONE.PXM", "pxrender: Fehler 53 (Datei nicht gefunden) beim Öffnen von NONE.PXM\n"},
+      {"missing folder", "", "nowhere/HAUS.PXM",
+       "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von nowhere/HAUS.PXM\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("pxrender-fail");
+    if (!row.fileBytes.empty()) WriteFileBytes(dir / "BAD.PXM", row.fileBytes);
+    // One run without an output file, one with an older output file in place.
+    for (bool existing : {false, true}) {
+      if (existing) WriteFileBytes(dir / "OUT.png", "older picture");
+      ProgramResult result = Pxrender(dir, {row.pictureArg, "OUT.png"});
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.stderrText, row.message);
+      if (existing) {
+        EXPECT_EQ(ReadFileBytes(dir / "OUT.png"), "older picture");
+      } else {
+        EXPECT_FALSE(fs::exists(dir / "OUT.png"));
+      }
+      std::size_t expectedEntries = (row.fileBytes.empty() ? 0 : 1) + (existing ? 1 : 0);
+      EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator())),
+                expectedEntries);
+    }
+  }
+}
+
+TEST(PxrenderTest, OutputIntoMissingFolderFailsWithoutLeftovers) {
+  ScratchDir dir("pxrender-out");
+  ProgramResult result = Pxrender(dir, {Sample("HAUS.PXM"), "nowhere/out.png"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Anlegen von nowhere/out.png\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {{}, 2},
+      {{"HAUS.PXM"}, 2},
+      {{"A.PXM", "a.png", "b.png"}, 2},
+      {{"A.PXM", "a.png", "--scale"}, 2},
+      {{"A.PXM", "a.png", "--scale", "0"}, 2},
+      {{"A.PXM", "a.png", "--scale", "9"}, 2},
+      {{"A.PXM", "a.png", "--scale", "2x"}, 2},
+      {{"A.PXM", "a.png", "--farbe"}, 2},
+      {{"--help"}, 0},
+      {{"A.PXM", "-h"}, 0},
+  };
+  for (const Row& row : rows) {
+    std::string label;
+    for (const auto& arg : row.args) label += arg + " ";
+    SCOPED_TRACE(label);
+    ScratchDir dir("pxrender-usage");
+    ProgramResult result = Pxrender(dir, row.args);
+    EXPECT_EQ(result.exitStatus, row.status);
+    if (row.status == 0) {
+      EXPECT_NE(result.stdoutText.find("Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]"), std::string::npos);
+      EXPECT_NE(result.stdoutText.find("--scale N"), std::string::npos);
+      EXPECT_EQ(result.stderrText, "");
+    } else {
+      EXPECT_NE(result.stderrText.find("Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+}  // namespace
+}  // namespace pxm

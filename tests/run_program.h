@@ -1,0 +1,184 @@
+// Starts one of the toolkit's programs for an end-to-end test: headless display
+// (PXM_DISPLAY=headless), a key script on standard input, a working directory of
+// the test's own, standard output and standard error captured, and a time limit.
+//
+// Header-only, because the test binary is built from the *_test.cpp files alone.
+// The child gets the parent's environment plus PXM_DISPLAY=headless plus the given
+// pairs; PXM_SNAPSHOT is removed unless a test sets it. Standard input, output and
+// error are pipes served from one poll loop, so a chatty program never blocks on a
+// full pipe while the test is still feeding its script.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pxm::test {
+
+struct ProgramResult {
+  // The exit status; 128 + the signal number when a signal ended the program,
+  // -1 when it had to be killed after the time limit (then timedOut is set).
+  int exitStatus = -1;
+  bool timedOut = false;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+// Runs `path` with `args` in `workDir`. `path` without a slash is looked up on
+// PATH (so "/usr/bin/setpriv" or "unshare" can wrap a program).
+inline ProgramResult RunProgram(const std::string& path, const std::string& script,
+                                const std::filesystem::path& workDir,
+                                std::vector<std::string> args = {},
+                                std::vector<std::pair<std::string, std::string>> env = {},
+                                std::chrono::milliseconds timeLimit = std::chrono::seconds(30)) {
+  ProgramResult result;
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    result.stderrText = "RunProgram: pipe failed";
+    return result;
+  }
+  std::vector<std::string> argvText{path};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    unsetenv("PXM_SNAPSHOT");
+    setenv("PXM_DISPLAY", "headless", 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (auto& text : argvText) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (pid < 0) {
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.stderrText = "RunProgram: fork failed";
+    return result;
+  }
+  // A program that ends before reading its whole script must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+
+  int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
+  std::size_t written = 0;
+  if (script.empty()) {
+    close(inFd);
+    inFd = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  char buffer[65536];
+  while (outFd >= 0 || errFd >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    pollfd fds[3];
+    int count = 0;
+    if (inFd >= 0) fds[count++] = {inFd, POLLOUT, 0};
+    if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
+    if (errFd >= 0) fds[count++] = {errFd, POLLIN, 0};
+    int ready = poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < count && ready > 0; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == inFd) {
+        ssize_t n = write(inFd, script.data() + written, script.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN) written = script.size();
+        if (written == script.size()) {
+          close(inFd);
+          inFd = -1;
+        }
+        continue;
+      }
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (fds[i].fd == outFd ? result.stdoutText : result.stderrText).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        (fds[i].fd == outFd ? outFd : errFd) = -1;
+      }
+    }
+  }
+  for (int fd : {inFd, outFd, errFd}) {
+    if (fd >= 0) close(fd);
+  }
+  int status = 0;
+  // The pipes close before the program has quite ended; a killed one still needs reaping.
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (result.timedOut) {
+    result.exitStatus = -1;
+  } else if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.exitStatus = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+// A fresh, empty directory for one test, removed again with the object.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& label) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("pxm-" + label + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Whole file contents as bytes ("" when the file cannot be read).
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace pxm::test

@@ -1,0 +1,402 @@
+// The real SDL2 window, driven like a person would: a virtual X server (Xvfb)
+// shows it, xdotool types into it, and the picture creator must write its file,
+// sound its bell and end when the window is closed. A screenshot of the banner
+// shows whether the picture reaches the screen at 4:3, centred, in the palette's
+// exact colours.
+//
+// Every child process (the X server, the program, each xdotool call) belongs to
+// an object that stops it when it goes, and every wait has a time limit, so no
+// failing step can leave the test hanging or a server running.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "creator/create_picture.h"
+#include "tests/program_test_support.h"
+#include "tests/run_program.h"
+
+namespace pxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// An environment change for a child: a value to set, or nullopt to remove the name.
+using EnvChange = std::pair<std::string, std::optional<std::string>>;
+
+struct ChildOptions {
+  std::vector<std::string> argv;
+  fs::path workDir = fs::current_path();
+  std::vector<EnvChange> env;
+  fs::path outFile = "/dev/null";
+  fs::path errFile = "/dev/null";
+  // This descriptor is handed to the child as descriptor 3 (Xvfb's -displayfd).
+  int passAsFd3 = -1;
+};
+
+// A child process that is stopped and reaped when the object goes.
+class Child {
+ public:
+  explicit Child(const ChildOptions& options) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(options.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(options.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.passAsFd3 >= 0) dup2(options.passAsFd3, 3);
+    for (int fd = options.passAsFd3 >= 0 ? 4 : 3; fd < 1024; ++fd) close(fd);
+    if (chdir(options.workDir.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : options.env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    std::vector<std::string> argvText = options.argv;
+    std::vector<char*> argv;
+    for (auto& text : argvText) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Child() { Stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Started() const { return pid_ > 0; }
+
+  // The exit status (128 + the signal for a killed child), or nullopt while it
+  // still runs after the limit.
+  std::optional<int> Wait(Clock::duration limit) {
+    if (status_) return status_;
+    if (pid_ <= 0) return std::nullopt;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      if (done < 0 && errno != EINTR) return std::nullopt;
+      if (Clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  // Asks the child to end, and kills it when it does not within two seconds.
+  // The X server needs the polite way to remove its lock file and socket.
+  void Stop() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGTERM);
+    if (Wait(2s)) return;
+    kill(pid_, SIGKILL);
+    Wait(5s);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Xvfb on a display number it picks itself, so parallel runs never collide.
+class VirtualScreen {
+ public:
+  explicit VirtualScreen(const fs::path& logFile) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    ChildOptions options;
+    // No key repeat within five seconds: a slow test must not type a key twice.
+    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-ardelay", "5000",
+                    "-nolisten", "tcp"};
+    options.errFile = logFile;
+    options.passAsFd3 = fds[1];
+    server_ = std::make_unique<Child>(options);
+    close(fds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + 10s;
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd ready{fds[0], POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[32];
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) name_ = ":" + number.substr(0, number.find('\n'));
+  }
+
+  bool Ready() const { return !name_.empty(); }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string name_;
+};
+
+class WindowSmokeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log");
+    ASSERT_TRUE(screen_->Ready()) << "Xvfb did not start: " << ReadFileBytes(dir_ / "xvfb.log");
+  }
+
+  // Starts pxnew in the window, in the test's folder.
+  std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}) {
+    ChildOptions options;
+    options.argv = {PXNEW_PATH};
+    options.workDir = dir_.path();
+    options.outFile = dir_ / "pxnew.out";
+    options.errFile = dir_ / "pxnew.err";
+    options.env = {{"DISPLAY", screen_->Name()},
+                   {"PXM_DISPLAY", std::nullopt},
+                   {"PXM_SNAPSHOT", std::nullopt},
+                   {"SDL_VIDEODRIVER", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"PXM_WINDOW_TRACE", "1"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   // Mesa and D-Bus keep memory to the end; the program's own leaks are
+                   // found by the headless tests.
+                   {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
+    return std::make_unique<Child>(options);
+  }
+
+  // The window maps before anything is drawn; keys and screenshots wait for the
+  // line the window writes when its first frame is on the screen.
+  bool WaitForFirstFrame(Child& program) {
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+      if (ReadFileBytes(dir_ / "pxnew.err").find("pixmora: first frame presented") != std::string::npos) return true;
+      if (program.Wait(0s)) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Runs a tool on the virtual screen; its standard output, or nullopt when it failed.
+  std::optional<std::string> Tool(std::vector<std::string> argv) {
+    ChildOptions options;
+    options.argv = std::move(argv);
+    options.workDir = dir_.path();
+    options.outFile = dir_ / "tool.out";
+    options.errFile = dir_ / "tool.err";
+    options.env = {{"DISPLAY", screen_->Name()}};
+    Child tool(options);
+    std::optional<int> status = tool.Wait(15s);
+    if (status != 0) return std::nullopt;
+    return ReadFileBytes(dir_ / "tool.out");
+  }
+
+  // The creator's window, given the keyboard focus: without a window manager
+  // keys would otherwise go to whatever window the pointer is over.
+  std::string FocusCreatorWindow() {
+    std::optional<std::string> found = Tool({"xdotool", "search", "--sync", "--name", "pxnew"});
+    if (!found || found->empty()) return "";
+    std::string window = found->substr(0, found->find('\n'));
+    if (!Tool({"xdotool", "windowfocus", window})) return "";
+    return window;
+  }
+
+  // 12 ms between keys is reliable for keys on the keyboard map. A character
+  // that is not (an umlaut on the server's US map) xdotool types through a key
+  // it maps for the moment and unmaps about half a delay later; a program still
+  // busy echoing the key before then finds no character on it, so such text
+  // needs a longer delay.
+  bool Type(const std::string& text, int delayMs = 12) {
+    return Tool({"xdotool", "type", "--delay", std::to_string(delayMs), text}).has_value();
+  }
+  bool Keys(std::vector<std::string> names) {
+    names.insert(names.begin(), {"xdotool", "key", "--delay", "12"});
+    return Tool(std::move(names)).has_value();
+  }
+
+  std::optional<RgbImage> Screenshot(const std::string& name) {
+    const fs::path file = dir_ / (name + ".png");
+    if (!Tool({"import", "-window", "root", file.string()})) return std::nullopt;
+    return ReadPng(file);
+  }
+
+  ScratchDir dir_{"window"};
+  std::unique_ptr<VirtualScreen> screen_;
+};
+
+TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
+  std::unique_ptr<Child> program = StartCreator();
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  ASSERT_FALSE(FocusCreatorWindow().empty());
+
+  // The banner in mode 0 (640x400): on a 1024x768 desktop the window is 640x480
+  // (scale 1), centred, and the 16-pixel blue top text row is stretched to 19.2.
+  if (OnPath("import")) {
+    constexpr int left = (1024 - 640) / 2;
+    constexpr int top = (768 - 480) / 2;
+    constexpr std::uint32_t blue = 0x0000AA;
+    std::optional<RgbImage> shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      shot = Screenshot("banner");
+      if (shot && shot->width == 1024 && shot->height == 768 && shot->At(left + 1, top + 1) == blue) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, 1024);
+    ASSERT_EQ(shot->height, 768);
+    EXPECT_EQ(shot->At(left + 1, top + 1), blue) << "the banner's top row, left end";
+    EXPECT_EQ(shot->At(left + 638, top + 1), blue) << "the banner's top row, right end";
+    EXPECT_EQ(shot->At(left - 1, top + 1), 0u) << "left of the window";
+    EXPECT_EQ(shot->At(left + 640, top + 1), 0u) << "right of the window";
+    EXPECT_EQ(shot->At(left + 1, top - 1), 0u) << "above the window";
+    int blueRows = 0;
+    while (blueRows < 40 && shot->At(left + 1, top + blueRows) == blue) ++blueRows;
+    EXPECT_GE(blueRows, 19) << "a 16-pixel row shown at 4:3 is 19.2 pixels high";
+    EXPECT_LE(blueRows, 20);
+  }
+
+  // The banner's key, then the three entries. The title carries umlauts, the
+  // upper-case one typed as xdotool needs it; Backspace corrects the description.
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_TRUE(Type("fenster"));
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_TRUE(Type("Grün", 200));
+  ASSERT_TRUE(Keys({"shift+odiaeresis"}));
+  ASSERT_TRUE(Type("l"));
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_TRUE(Type("Im Fenster, xy"));
+  ASSERT_TRUE(Keys({"BackSpace", "Return"}));
+
+  std::optional<int> status = program->Wait(20s);
+  ASSERT_EQ(status, 0) << ReadFileBytes(dir_ / "pxnew.err");
+
+  const std::string bytes = ReadFileBytes(dir_ / "FENSTER.PXM");
+  // Code page 437: ü is 129, Ö is 153.
+  const std::regex expected(
+      "PXM10\r\nPixmora File by Tarnwick\r\nFENSTER\\.PXM\r\n"
+      "[01][0-9]-[0-3][0-9]-[0-9]{4}\r\n[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n"
+      "Gr\x81n\x99l\r\nIm Fenster, x\r\n12\r\n");
+  EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
+}
+
+// Counts the crossings of zero in a stretch of 16-bit samples.
+int ZeroCrossings(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  return crossings;
+}
+
+TEST_F(WindowSmokeTest, RefusedNameSoundsTheBell) {
+  // The disk driver writes what the device plays into a file: 16-bit mono at
+  // 44100 Hz, the window's bell device, in the machine's byte order.
+  const fs::path soundFile = dir_ / "bell.raw";
+  std::unique_ptr<Child> program =
+      StartCreator({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", soundFile.string()}});
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  ASSERT_FALSE(FocusCreatorWindow().empty());
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_TRUE(Type("neunzeich"));  // nine characters: one too many
+  ASSERT_TRUE(Keys({"Return"}));
+
+  std::optional<int> status = program->Wait(20s);
+  ASSERT_EQ(status, kCreatorRefusedStatus) << ReadFileBytes(dir_ / "pxnew.err");
+  EXPECT_FALSE(fs::exists(dir_ / "NEUNZEICH.PXM"));
+
+  const std::string raw = ReadFileBytes(soundFile);
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  // The tone is where the samples are loud; around it the device plays silence.
+  std::size_t first = samples.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) > 1000) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  ASSERT_LT(first, last) << "no tone in " << samples.size() << " samples";
+  const double seconds = static_cast<double>(last - first) / 44100.0;
+  EXPECT_NEAR(seconds, 0.25, 0.02);
+  const double hertz = ZeroCrossings(samples, first, last + 1) / 2.0 / seconds;
+  EXPECT_NEAR(hertz, 800.0, 20.0);
+}
+
+TEST_F(WindowSmokeTest, ClosingTheWindowEndsTheProgramAtOnce) {
+  if (!OnPath("python3")) GTEST_SKIP() << "python3 is needed to ask the window to close";
+  std::unique_ptr<Child> program = StartCreator();
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  const std::string window = FocusCreatorWindow();
+  ASSERT_FALSE(window.empty());
+  // Half-way through the dialogue: the name is typed, nothing is written yet.
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_TRUE(Type("offen"));
+  ASSERT_TRUE(Tool({"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py", window}));
+
+  std::optional<int> status = program->Wait(10s);
+  EXPECT_EQ(status, 0) << ReadFileBytes(dir_ / "pxnew.err");
+  EXPECT_FALSE(fs::exists(dir_ / "OFFEN.PXM"));
+}
+
+// Without a display the window cannot open: the program says so in German and
+// names the way out, instead of running in an invisible window.
+TEST(WindowWithoutDisplayTest, EndsWithAClearMessage) {
+  struct Row {
+    const char* display;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"", "Kein Bildschirm gefunden"},
+      {":64999", "Das Fenster lässt sich nicht öffnen"},  // no server runs there
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("DISPLAY=") + row.display);
+    ScratchDir dir("window-none");
+    ProgramResult result = RunProgram(PXNEW_PATH, "", dir.path(), {},
+                                      {{"PXM_DISPLAY", "window"},
+                                       {"DISPLAY", row.display},
+                                       {"WAYLAND_DISPLAY", ""},
+                                       {"SDL_VIDEODRIVER", ""},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                      20s);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_NE(result.stderrText.find("PXM_DISPLAY=headless"), std::string::npos) << result.stderrText;
+  }
+}
+
+}  // namespace
+}  // namespace pxm::test

@@ -1,0 +1,208 @@
+// pxrender replays a picture exactly as the editor loads it (the same header
+// check, header reader, renderer and drawing code) into the screen's framebuffer
+// and writes that frame as a PNG. No display is started: the screen lives in
+// memory alone. The PNG is written to a temporary file beside the target and
+// renamed over it only when complete, so a failed run leaves no half-written
+// file and keeps an older file of that name as it was.
+#include "tools/export_png.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "picture/channels.h"
+#include "services/display_backend.h"
+#include "services/errors.h"
+#include "services/png_writer.h"
+#include "tools/picture_replay.h"
+
+namespace pxm {
+
+namespace {
+
+constexpr int kPictureChannel = 1;
+constexpr int kMaxScale = 8;
+
+constexpr std::string_view kUsage = "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n";
+
+constexpr std::string_view kHelp =
+    "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n"
+    "\n"
+    "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
+    "\n"
+    "Das Bild wird wie im Editor aus seinen Einträgen aufgebaut, in seinem eigenen\n"
+    "Bildschirmmodus und mit denselben Zeichenroutinen, und in der Größe des Modus\n"
+    "mit den genauen Farben seiner Palette gespeichert (Modus 12: 640×480,\n"
+    "Modus 13: 320×200). Es öffnet sich kein Fenster.\n"
+    "\n"
+    "  --scale N   vergrößert jeden Bildpunkt N-fach (N von 1 bis 8); Modus 13\n"
+    "              wird dabei wie auf dem Monitor auf 4:3 gestreckt.\n"
+    "  --help      zeigt diese Hilfe.\n"
+    "\n"
+    "Rückgabewert: 0, wenn die PNG-Datei geschrieben wurde; 1 bei einer Datei, die\n"
+    "kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim Lesen, Zeichnen oder\n"
+    "Schreiben (die Meldung nennt die Fehlernummer und die Zeile der Bilddatei);\n"
+    "2 bei falschem Aufruf. Nach einem Fehler bleibt eine vorhandene AUSGABE.png\n"
+    "unverändert, und es bleibt keine halb geschriebene Datei zurück.\n";
+
+struct Arguments {
+  std::string picturePath;
+  std::string pngPath;
+  int scale = 1;
+};
+
+int UsageError(std::string_view problem) {
+  std::cerr << "pxrender: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+bool ParseScale(std::string_view text, int& scale) {
+  const char* end = text.data() + text.size();
+  auto [stop, failure] = std::from_chars(text.data(), end, scale);
+  return failure == std::errc() && stop == end && scale >= 1 && scale <= kMaxScale;
+}
+
+// Returns -1 when the arguments are complete, otherwise the exit status.
+int ParseArguments(int argc, char** argv, Arguments& arguments) {
+  std::string positional[2];
+  int positionalCount = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (argument == "--scale" || argument.starts_with("--scale="))) {
+      std::string_view value;
+      if (argument == "--scale") {
+        if (i + 1 >= argc) return UsageError("--scale braucht eine Zahl");
+        value = argv[++i];
+      } else {
+        value = argument.substr(8);
+      }
+      if (!ParseScale(value, arguments.scale)) {
+        return UsageError("--scale nimmt eine ganze Zahl von 1 bis 8");
+      }
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return UsageError("unbekannte Option " + std::string(argument));
+    } else {
+      if (positionalCount == 2) return UsageError("zu viele Argumente");
+      positional[positionalCount++] = argument;
+    }
+  }
+  if (positionalCount < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
+  arguments.picturePath = positional[0];
+  arguments.pngPath = positional[1];
+  return -1;
+}
+
+std::string ErrorText(int code) {
+  return "Fehler " + std::to_string(code) + " (" + ErrorName(code) + ")";
+}
+
+// The line of the picture file an error belongs to. Reading past the end fails
+// on the line it tried to read; every other error is raised once a record (or
+// the header's mode line) has been read completely, so it belongs to the line
+// read last.
+int FailureLine(int code) {
+  int nextLine = ChannelLine(kPictureChannel);
+  if (code == kInputPastEndOfFile || nextLine <= 1) return nextLine;
+  return nextLine - 1;
+}
+
+int ReportPictureError(const Arguments& arguments, int code) {
+  std::cerr << "pxrender: " << ErrorText(code);
+  if (ChannelOpen(kPictureChannel)) {
+    std::cerr << " in Zeile " << FailureLine(code) << " von " << arguments.picturePath << "\n";
+  } else {
+    std::cerr << " beim Öffnen von " << arguments.picturePath << "\n";
+  }
+  return 1;
+}
+
+// Creates an empty temporary file beside the target and returns its name, or
+// an empty string with errno set.
+std::string MakeTemporaryBeside(const std::string& target) {
+  std::string name = target + ".XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return {};
+  // mkstemp makes the file private; the PNG gets the permissions any new file
+  // of this user would get.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  return name;
+}
+
+int WriteOutput(const Arguments& arguments) {
+  std::string temporary = MakeTemporaryBeside(arguments.pngPath);
+  if (temporary.empty()) {
+    int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+    std::cerr << "pxrender: " << ErrorText(code) << " beim Anlegen von " << arguments.pngPath << "\n";
+    return 1;
+  }
+  if (!WritePng(temporary, CurrentFrame(), arguments.scale)) {
+    std::remove(temporary.c_str());
+    std::cerr << "pxrender: " << arguments.pngPath << " konnte nicht vollständig geschrieben werden\n";
+    return 1;
+  }
+  if (std::rename(temporary.c_str(), arguments.pngPath.c_str()) != 0) {
+    int code = ErrorCodeFromErrno(errno);
+    std::remove(temporary.c_str());
+    std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RenderToPng(const Arguments& arguments) {
+  try {
+    switch (CheckPictureFile(kPictureChannel, arguments.picturePath)) {
+      case PictureKind::Pixmora10:
+        break;
+      case PictureKind::WrongVersion:
+        std::cerr << "pxrender: " << arguments.picturePath
+                  << ": Datei gefunden, aber falsche Version.\n";
+        return 1;
+      case PictureKind::Foreign:
+        std::cerr << "pxrender: " << arguments.picturePath
+                  << ": Datei gefunden, aber keine Pixmora Datei.\n";
+        return 1;
+    }
+    RecordVariables record;
+    ReplayPictureFile(kPictureChannel, arguments.picturePath, record);
+    CloseAllChannels();
+  } catch (const RuntimeError& error) {
+    int status = ReportPictureError(arguments, error.code());
+    AbandonAllChannels();
+    return status;
+  }
+  return WriteOutput(arguments);
+}
+
+}  // namespace
+
+int RunPxrender(int argc, char** argv) {
+  Arguments arguments;
+  int status = ParseArguments(argc, argv, arguments);
+  if (status >= 0) return status;
+  try {
+    return RenderToPng(arguments);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pxrender: " << ErrorText(kOutOfMemory) << "\n";
+    return 1;
+  }
+}
+
+}  // namespace pxm

@@ -1,0 +1,34 @@
+// Opening a picture file given by a path, checking its first field the way the
+// editor does, and replaying it in its own screen mode. Used by pxrender and by
+// the fuzz target, so both exercise exactly the editor's reading and drawing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "picture/header.h"
+#include "picture/renderer.h"
+
+namespace pxm {
+
+enum class PictureKind { Pixmora10, WrongVersion, Foreign };
+
+// "PXM10" exactly is a picture this toolkit reads; any other field beginning
+// with "PXM" is another version; anything else is not a picture file.
+PictureKind ClassifyFirstField(std::string_view field);
+
+// Opens a file for input on a channel. The channels take only names in the
+// current directory, so a path with a directory part is opened from inside its
+// directory, and the current directory is restored before this returns. The
+// path is UTF-8; a missing directory is error 76.
+void OpenInputPath(int channel, const std::string& path);
+
+// Opens the file, reads the first field of line 1 and closes the channel again.
+PictureKind CheckPictureFile(int channel, const std::string& path);
+
+// Opens the file, reads its header, switches the screen to its mode and replays
+// every record. The channel stays open so that its line count tells where an
+// error struck; the caller closes it.
+PictureHeader ReplayPictureFile(int channel, const std::string& path, RecordVariables& record);
+
+}  // namespace pxm
