@@ -75,13 +75,7 @@ void RunCreator() {
     SetColour(7, 0);
     ClearScreen();
 
-    PrintText("Bitte geben Sie den Dateinamen (ohne Endung) ein:");
-    entries.fileName = ReadField("", QuestionMark::With, FieldKind::Text).text;
-    if (!IsAcceptablePictureName(entries.fileName)) {
-      Beep();
-      EndProgram(kCreatorRefusedStatus);
-    }
-    entries.fileName = PictureFileName(entries.fileName);
+    entries.fileName = AskPictureFileName();
 
     PrintText("Geben Sie der Datei einen Titel:");
     entries.title = ReadField("", QuestionMark::With, FieldKind::Text).text;

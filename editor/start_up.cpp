@@ -12,7 +12,6 @@
 #include "services/banner.h"
 #include "services/codepage.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 
@@ -27,16 +26,7 @@ void ShowBanner() {
   ClearScreen();
 }
 
-void AskPictureName() {
-  PrintText("Bitte geben Sie den Dateinamen (ohne Endung) ein:");
-  editor.fileName = ReadField("", QuestionMark::With, FieldKind::Text).text;
-  if (!IsAcceptablePictureName(editor.fileName)) {
-    // What was typed stays on the screen; the bell is the only answer.
-    Beep();
-    EndProgram(kRefusedNameStatus);
-  }
-  editor.fileName = PictureFileName(editor.fileName);
-}
+void AskPictureName() { editor.fileName = AskPictureFileName(); }
 
 void CheckPictureHeader() {
   PrintText("Suche Datei...", LineEnd::Without);

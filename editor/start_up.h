@@ -5,10 +5,6 @@
 
 namespace pxm {
 
-// Exit status of a refused name: nothing was opened, so a caller must not take
-// the run for a success.
-constexpr int kRefusedNameStatus = 1;
-
 void ShowBanner();
 // Reads the name into editor.fileName; a refused entry sounds the bell and ends
 // the program.

@@ -1,5 +1,9 @@
 #include "picture/picture_name.h"
 
+#include "services/keyboard.h"
+#include "services/program_end.h"
+#include "services/screen.h"
+
 namespace pxm {
 
 bool IsAcceptablePictureName(std::string_view entry) {
@@ -13,6 +17,16 @@ std::string PictureFileName(std::string_view entry) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return name + ".PXM";
+}
+
+std::string AskPictureFileName() {
+  PrintText("Bitte geben Sie den Dateinamen (ohne Endung) ein:");
+  std::string entry = ReadField("", QuestionMark::With, FieldKind::Text).text;
+  if (!IsAcceptablePictureName(entry)) {
+    Beep();
+    EndProgram(kRefusedNameStatus);
+  }
+  return PictureFileName(entry);
 }
 
 }  // namespace pxm

@@ -9,10 +9,18 @@
 namespace pxm {
 
 constexpr std::size_t kMaxPictureNameLength = 8;
+// Exit status after a refused name: nothing was opened or written, so whoever
+// started the program must not take the run for a success.
+constexpr int kRefusedNameStatus = 1;
 
 // False for an empty entry, one longer than eight characters, or one with ".".
 bool IsAcceptablePictureName(std::string_view entry);
 // "haus" gives "HAUS.PXM"; other characters than a to z stay as they are.
 std::string PictureFileName(std::string_view entry);
+
+// The name entry of both start-ups: asks for the name (the entry line starts with
+// "? ") and returns the file name. A refused entry sounds the bell and ends the
+// program, leaving what was typed on the screen.
+std::string AskPictureFileName();
 
 }  // namespace pxm

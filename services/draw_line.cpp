@@ -81,20 +81,22 @@ bool DrawWalk(const DrawTarget& target, const Walk& w) {
   }
   if (first > last) return false;
 
-  // The unclipped walk's state at step 'first'.
-  const std::int64_t denominator = 2 * a;
+  // The unclipped walk's state at step 'first'. The remainder stays below 2a, so
+  // the loop itself runs on plain ints.
   const std::int64_t numerator = 2 * first * b + a - 1;
-  const std::int64_t offset = numerator / denominator;
-  std::int64_t remainder = numerator % denominator;
-  const std::int64_t increment = 2 * b;
+  const std::int64_t offset = numerator / (2 * a);
+  const int denominator = static_cast<int>(2 * a);
+  const int increment = static_cast<int>(2 * b);
+  int remainder = static_cast<int>(numerator % (2 * a));
 
   std::uint8_t* pixel = target.pixels + (w.majorStart + first) * w.majorStride +
                         (w.minorStart + w.minorSign * offset) * w.minorStride;
+  const std::ptrdiff_t majorMove = w.majorStride;
   const std::ptrdiff_t minorMove = w.minorSign * w.minorStride;
   const std::uint8_t colour = target.colour;
-  for (std::int64_t step = first; step <= last; ++step) {
+  for (std::int64_t count = last - first + 1; count > 0; --count) {
     *pixel = colour;
-    pixel += w.majorStride;
+    pixel += majorMove;
     remainder += increment;
     if (remainder >= denominator) {
       remainder -= denominator;
@@ -147,15 +149,24 @@ bool FillRectangle(const DrawTarget& target, int left, int top, int right, int b
   return true;
 }
 
+// Draws column x from top to bottom (inclusive), clipped.
+bool DrawColumn(const DrawTarget& target, int x, int top, int bottom) {
+  if (x < 0 || x >= target.width) return false;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, target.height - 1);
+  if (top > bottom) return false;
+  std::uint8_t* pixel = target.At(x, top);
+  for (int y = top; y <= bottom; ++y, pixel += target.width) *pixel = target.colour;
+  return true;
+}
+
 bool DrawBoxOutline(const DrawTarget& target, int left, int top, int right, int bottom) {
   // The two rows take the corners; the columns only the pixels between them, so
   // a box one pixel high or wide is drawn without covering any pixel twice.
   bool drawn = FillRectangle(target, left, top, right, top);
   if (bottom != top) drawn |= FillRectangle(target, left, bottom, right, bottom);
-  if (bottom - top >= 2) {
-    drawn |= FillRectangle(target, left, top + 1, left, bottom - 1);
-    if (right != left) drawn |= FillRectangle(target, right, top + 1, right, bottom - 1);
-  }
+  drawn |= DrawColumn(target, left, top + 1, bottom - 1);
+  if (right != left) drawn |= DrawColumn(target, right, top + 1, bottom - 1);
   return drawn;
 }
 

@@ -14,6 +14,8 @@
 // converted to code page 437, so the keyboard layout decides what a key types
 // (a German layout swaps y and z and has its own umlaut keys).
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -76,6 +78,31 @@ std::string ChooseVideoDriver() {
   SDL_Quit();
   EndProgram(2);
 }
+
+// ALSA reports a missing sound card on standard error by itself, in lines of
+// its own. No sound only silences the bell, so while the audio opens those lines
+// go to /dev/null instead of the terminal.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 std::vector<std::int16_t> MakeBellTone() {
   const int count = static_cast<int>(kBellRate * kBellSeconds);
@@ -300,6 +327,7 @@ void SdlWindow::Open(std::string_view title) {
 }
 
 void SdlWindow::OpenAudio() {
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = kBellRate;

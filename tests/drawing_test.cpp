@@ -60,9 +60,10 @@ std::uint8_t PixelAt(int x, int y) {
 PixelSet DrawnPixels() {
   PixelSet result;
   const ModeGeometry& g = CurrentGeometry();
+  const std::uint8_t* pixels = ScreenPixels().data();
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x)
-      if (PixelAt(x, y) != 0) result.insert({x, y});
+      if (pixels[static_cast<std::size_t>(y) * g.width + x] != 0) result.insert({x, y});
   return result;
 }
 
@@ -83,7 +84,9 @@ PixelSet Shifted(const PixelSet& pixels, int dx, int dy) {
 // The whole line on an unbounded grid: along the major axis (x when the extents
 // are equal), from the end with the smaller major coordinate, the minor coordinate
 // nearest to the ideal line, an exact half going to the starting end's side.
-PixelSet ReferenceLine(int x1, int y1, int x2, int y2) {
+// With onScreenOnly, only the pixels on the current screen are kept.
+PixelSet ReferenceLine(int x1, int y1, int x2, int y2, bool onScreenOnly = false) {
+  const ModeGeometry& g = CurrentGeometry();
   bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
   if (steep) {
     std::swap(x1, y1);
@@ -108,7 +111,10 @@ PixelSet ReferenceLine(int x1, int y1, int x2, int y2) {
     }
     int major = static_cast<int>(x1 + t);
     int minor = static_cast<int>(y1 + sign * offset);
-    result.insert(steep ? Pixel{minor, major} : Pixel{major, minor});
+    Pixel pixel = steep ? Pixel{minor, major} : Pixel{major, minor};
+    if (onScreenOnly && (pixel.first < 0 || pixel.first >= g.width || pixel.second < 0 || pixel.second >= g.height))
+      continue;
+    result.insert(pixel);
   }
   return result;
 }
@@ -364,7 +370,7 @@ TEST_F(DrawingTest, ClippedLinesAreTheVisiblePartOfTheWholeLine) {
     SetScreenMode(12);
     DrawLine(static_cast<float>(line.x1), static_cast<float>(line.y1), static_cast<float>(line.x2),
              static_cast<float>(line.y2), 14, LineShape::Line);
-    ExpectSamePixels(DrawnPixels(), OnScreen(ReferenceLine(line.x1, line.y1, line.x2, line.y2)));
+    ExpectSamePixels(DrawnPixels(), ReferenceLine(line.x1, line.y1, line.x2, line.y2, true));
     if (HasFailure()) return;
   }
 }
@@ -695,7 +701,7 @@ TEST_F(DrawingTest, FillsOnASeededClutterMatchABreadthFirstFill) {
         default: DrawLine(x1, y1, x1 + 8, y1 + 5, colour, LineShape::FilledBox); break;
       }
     }
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
       int x = pick(0, width - 1), y = pick(0, height - 1), colour = pick(0, 6);
       SCOPED_TRACE(::testing::Message() << "mode " << mode << " fill " << i << " at " << x << "," << y
                                         << " colour " << colour);

@@ -120,18 +120,18 @@ TEST_F(HeadlessTest, ArmedFunctionKeysFromTheScriptRunTheirHandlers) {
 TEST_F(HeadlessTest, AnUsedUpScriptEndsTheProgramWithStatus3OnlyWhenAKeyIsAsked) {
   EXPECT_EXIT(
       {
-        Script("k");
+        Script("k{snap last}");
         PollKey();
-        SleepSeconds(1);  // a pause does not ask for a key
         ReadKeys(1);
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "");
+  EXPECT_TRUE(fs::exists("last.png")) << "a snap due at the end is still written";
   EXPECT_EXIT(
       {
         Script("k");
         WaitForKey();
-        SleepSeconds(1);
+        SleepSeconds(1);  // a pause does not ask for a key
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "");

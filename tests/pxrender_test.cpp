@@ -3,6 +3,7 @@
 // which must leave an existing output file as it was.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -183,12 +184,34 @@ TEST(PxrenderTest, FailuresReportAndLeaveTheOutputAlone) {
   }
 }
 
-TEST(PxrenderTest, OutputIntoMissingFolderFailsWithoutLeftovers) {
+// The PNG replaces its target by a rename, which must neither replace a link
+// by a file nor anything that is not a plain file.
+TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
   ScratchDir dir("pxrender-out");
-  ProgramResult result = Pxrender(dir, {Sample("HAUS.PXM"), "nowhere/out.png"});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Anlegen von nowhere/out.png\n");
+  ProgramResult missingFolder = Pxrender(dir, {Sample("HAUS.PXM"), "nowhere/out.png"});
+  EXPECT_EQ(missingFolder.exitStatus, 1);
+  EXPECT_EQ(missingFolder.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Anlegen von nowhere/out.png\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  for (const char* target : {"pipe", "folder"}) {
+    SCOPED_TRACE(target);
+    ProgramResult result = Pxrender(dir, {Sample("HAUS.PXM"), target});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.stderrText, std::string("pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Schreiben von ") +
+                                     target + "\n");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+
+  // A link, here to a file not made yet, stays a link and its file gets the PNG.
+  fs::create_symlink("folder/real.png", dir / "link.png");
+  ProgramResult linked = Pxrender(dir, {Sample("HAUS.PXM"), "link.png"});
+  EXPECT_EQ(linked.exitStatus, 0) << linked.stderrText;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  EXPECT_EQ(ReadPng(dir / "folder" / "real.png").width, 640);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 1);
 }
 
 TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,8 +130,19 @@ inline ProgramResult RunProgram(const std::string& path, const std::string& scri
     if (fd >= 0) close(fd);
   }
   int status = 0;
-  // The pipes close before the program has quite ended; a killed one still needs reaping.
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // The pipes close a moment before the program has ended; one that closed them
+  // and goes on running is still held to the time limit.
+  for (;;) {
+    pid_t done = waitpid(pid, &status, result.timedOut ? 0 : WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        result.timedOut = true;
+      } else {
+        usleep(1000);
+      }
+    }
   }
   if (result.timedOut) {
     result.exitStatus = -1;

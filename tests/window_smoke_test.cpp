@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -235,14 +236,10 @@ class WindowSmokeTest : public ::testing::Test {
     return window;
   }
 
-  // 12 ms between keys is reliable for keys on the keyboard map. A character
-  // that is not (an umlaut on the server's US map) xdotool types through a key
-  // it maps for the moment and unmaps about half a delay later; a program still
-  // busy echoing the key before then finds no character on it, so such text
-  // needs a longer delay.
-  bool Type(const std::string& text, int delayMs = 12) {
-    return Tool({"xdotool", "type", "--delay", std::to_string(delayMs), text}).has_value();
-  }
+  // 12 ms between keys is reliable. Only characters on the keyboard map are
+  // typed: for any other xdotool maps a spare key for a moment and unmaps it
+  // again before a program still busy echoing the last key has read it.
+  bool Type(const std::string& text) { return Tool({"xdotool", "type", "--delay", "12", text}).has_value(); }
   bool Keys(std::vector<std::string> names) {
     names.insert(names.begin(), {"xdotool", "key", "--delay", "12"});
     return Tool(std::move(names)).has_value();
@@ -259,46 +256,75 @@ class WindowSmokeTest : public ::testing::Test {
 };
 
 TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
+  // A German keyboard: its Y and Z keys are swapped against the US one, so a
+  // window that read letters from the key positions would type "Yzpresse".
+  if (!OnPath("setxkbmap")) GTEST_SKIP() << "setxkbmap is needed for a German keyboard layout";
+  ASSERT_TRUE(Tool({"setxkbmap", "de"}));
   std::unique_ptr<Child> program = StartCreator();
   ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
-  ASSERT_FALSE(FocusCreatorWindow().empty());
+  const std::string window = FocusCreatorWindow();
+  ASSERT_FALSE(window.empty());
 
-  // The banner in mode 0 (640x400): on a 1024x768 desktop the window is 640x480
-  // (scale 1), centred, and the 16-pixel blue top text row is stretched to 19.2.
+  // The banner in mode 0 (640x400) has a blue top text row, 16 pixels high and
+  // the full width. On a 1024x768 desktop the window opens at scale 1, 640x480,
+  // centred, so the row is 640 wide and 19.2 high (4:3, not square pixels). In a
+  // window resized to 900x300 the picture is 400x300 in the middle, black bars
+  // beside it, and the row is 12 high.
   if (OnPath("import")) {
-    constexpr int left = (1024 - 640) / 2;
-    constexpr int top = (768 - 480) / 2;
-    constexpr std::uint32_t blue = 0x0000AA;
-    std::optional<RgbImage> shot;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      shot = Screenshot("banner");
-      if (shot && shot->width == 1024 && shot->height == 768 && shot->At(left + 1, top + 1) == blue) break;
-      std::this_thread::sleep_for(100ms);
+    struct Row {
+      const char* label;
+      int windowWidth, windowHeight;  // 0: as opened
+      int left, right, top, minHeight, maxHeight;
+    };
+    const Row rows[] = {
+        {"as opened", 0, 0, 192, 831, 144, 19, 20},
+        {"resized to 900x300", 900, 300, 442, 841, 144, 12, 13},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label);
+      if (row.windowWidth > 0) {
+        ASSERT_TRUE(Tool({"xdotool", "windowsize", window, std::to_string(row.windowWidth),
+                          std::to_string(row.windowHeight)}));
+      }
+      // The bounding box of every pixel in exactly the palette's blue, 0000AA.
+      int left = 0, right = 0, top = 0, bottom = 0;
+      for (int attempt = 0; attempt < 30; ++attempt) {
+        std::optional<RgbImage> shot = Screenshot("banner");
+        ASSERT_TRUE(shot.has_value());
+        ASSERT_EQ(shot->width, 1024);
+        ASSERT_EQ(shot->height, 768);
+        left = shot->width, right = -1, top = shot->height, bottom = -1;
+        for (int y = 0; y < shot->height; ++y) {
+          for (int x = 0; x < shot->width; ++x) {
+            if (shot->At(x, y) != 0x0000AA) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+          }
+        }
+        // The window presents the new size at its next poll.
+        if (left == row.left && right == row.right) break;
+        std::this_thread::sleep_for(100ms);
+      }
+      EXPECT_EQ(left, row.left);
+      EXPECT_EQ(right, row.right);
+      EXPECT_EQ(top, row.top);
+      EXPECT_GE(bottom - top + 1, row.minHeight);
+      EXPECT_LE(bottom - top + 1, row.maxHeight);
     }
-    ASSERT_TRUE(shot.has_value());
-    ASSERT_EQ(shot->width, 1024);
-    ASSERT_EQ(shot->height, 768);
-    EXPECT_EQ(shot->At(left + 1, top + 1), blue) << "the banner's top row, left end";
-    EXPECT_EQ(shot->At(left + 638, top + 1), blue) << "the banner's top row, right end";
-    EXPECT_EQ(shot->At(left - 1, top + 1), 0u) << "left of the window";
-    EXPECT_EQ(shot->At(left + 640, top + 1), 0u) << "right of the window";
-    EXPECT_EQ(shot->At(left + 1, top - 1), 0u) << "above the window";
-    int blueRows = 0;
-    while (blueRows < 40 && shot->At(left + 1, top + blueRows) == blue) ++blueRows;
-    EXPECT_GE(blueRows, 19) << "a 16-pixel row shown at 4:3 is 19.2 pixels high";
-    EXPECT_LE(blueRows, 20);
   }
 
-  // The banner's key, then the three entries. The title carries umlauts, the
-  // upper-case one typed as xdotool needs it; Backspace corrects the description.
+  // The banner's key, then the three entries. The umlauts are keys of the
+  // German layout; Backspace corrects the description.
   ASSERT_TRUE(Keys({"space"}));
   ASSERT_TRUE(Type("fenster"));
   ASSERT_TRUE(Keys({"Return"}));
-  ASSERT_TRUE(Type("Grün", 200));
+  ASSERT_TRUE(Type("Gr"));
+  ASSERT_TRUE(Keys({"udiaeresis"}));
+  ASSERT_TRUE(Type("n"));
   ASSERT_TRUE(Keys({"shift+odiaeresis"}));
   ASSERT_TRUE(Type("l"));
   ASSERT_TRUE(Keys({"Return"}));
-  ASSERT_TRUE(Type("Im Fenster, xy"));
+  ASSERT_TRUE(Type("Zypresse, xy"));
   ASSERT_TRUE(Keys({"BackSpace", "Return"}));
 
   std::optional<int> status = program->Wait(20s);
@@ -309,7 +335,7 @@ TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
   const std::regex expected(
       "PXM10\r\nPixmora File by Tarnwick\r\nFENSTER\\.PXM\r\n"
       "[01][0-9]-[0-3][0-9]-[0-9]{4}\r\n[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n"
-      "Gr\x81n\x99l\r\nIm Fenster, x\r\n12\r\n");
+      "Gr\x81n\x99l\r\nZypresse, x\r\n12\r\n");
   EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
 

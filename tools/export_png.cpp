@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -145,23 +146,42 @@ std::string MakeTemporaryBeside(const std::string& target) {
   return name;
 }
 
+int ReportWriteError(const Arguments& arguments, int code, std::string_view action) {
+  std::cerr << "pxrender: " << ErrorText(code) << " " << action << " " << arguments.pngPath << "\n";
+  return 1;
+}
+
+// The finished PNG replaces the target by a rename. A rename would replace a
+// symbolic link by a file and, run as root, even a device such as /dev/full, so
+// a link is followed to the file it names, and anything but a plain file is
+// refused.
 int WriteOutput(const Arguments& arguments) {
-  std::string temporary = MakeTemporaryBeside(arguments.pngPath);
+  std::filesystem::path target = arguments.pngPath;
+  struct stat status {};
+  // Follows a chain of links, also one ending at a file not made yet.
+  for (int hops = 0; lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
+    std::error_code failure;
+    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
+    if (failure || hops == 40) return ReportWriteError(arguments, kPathFileAccessError, "beim Schreiben von");
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    return ReportWriteError(arguments, kPathFileAccessError, "beim Schreiben von");
+  }
+  std::string temporary = MakeTemporaryBeside(target.string());
   if (temporary.empty()) {
-    int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
-    std::cerr << "pxrender: " << ErrorText(code) << " beim Anlegen von " << arguments.pngPath << "\n";
-    return 1;
+    return ReportWriteError(arguments, errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno),
+                            "beim Anlegen von");
   }
   if (!WritePng(temporary, CurrentFrame(), arguments.scale)) {
     std::remove(temporary.c_str());
     std::cerr << "pxrender: " << arguments.pngPath << " konnte nicht vollständig geschrieben werden\n";
     return 1;
   }
-  if (std::rename(temporary.c_str(), arguments.pngPath.c_str()) != 0) {
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     int code = ErrorCodeFromErrno(errno);
     std::remove(temporary.c_str());
-    std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
-    return 1;
+    return ReportWriteError(arguments, code, "beim Schreiben von");
   }
   return 0;
 }
