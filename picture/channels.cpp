@@ -155,7 +155,9 @@ void OpenOutput(Channel& channel, const std::string& path, std::string_view name
   } else if (errno != ENOENT) {
     RaiseErrno(errno);
   }
-  std::string temporary = "." + Utf8FromCp437(name) + ".XXXXXX";
+  std::string temporary(1, '.');
+  temporary.append(Utf8FromCp437(name));
+  temporary.append(".XXXXXX");
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) RaiseErrno(errno);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);

@@ -1,9 +1,9 @@
-// Field reading and writing. Each reader first tries its field straight out of the
-// channel's block: when the field and whatever ends it lie inside the block, it is
-// parsed in place (for number fields, plain whole numbers such as " 123 " are
-// converted without any further work). Anything else, a field running across the
-// end of the block or an unusual form, goes through the general reader, which
-// takes one byte at a time and follows the same rules.
+// Field reading and writing. Past the inline fast paths (field_reader.h), each
+// reader still tries its field straight out of the channel's block: when the
+// field and whatever ends it lie inside the block, it is parsed in place. Anything
+// else, a field running across the end of the block or an unusual form, goes
+// through the byte-by-byte reader, which follows the same rules.
+#include <cstdint>
 #include <cstring>
 
 #include "picture/field_reader.h"
@@ -135,7 +135,7 @@ bool ReadLineInPlace(Channel& channel, std::string& text) {
 
 }  // namespace
 
-float ReadNumberFrom(Channel& channel) {
+float ReadNumberGeneral(Channel& channel) {
   EnsureLookahead(channel);
   RaiseIfAtEnd(channel);
   float value = 0;
@@ -156,7 +156,7 @@ float ReadNumberFrom(Channel& channel) {
   return value;
 }
 
-void ReadTextInto(Channel& channel, std::string& text) {
+void ReadTextGeneral(Channel& channel, std::string& text) {
   EnsureLookahead(channel);
   RaiseIfAtEnd(channel);
   if (ReadTextInPlace(channel, text)) return;

@@ -38,19 +38,30 @@ struct Plotter {
   int centreY;
   bool drawn = false;
 
-  void Put(int x, int y) {
-    if constexpr (kClip) {
-      if (!target.Contains(x, y)) return;
-      drawn = true;
-    }
-    *target.At(x, y) = target.colour;
-  }
-  // The four mirror images of (dx, dy) around the centre.
+  void Put(int x, int y) { *target.At(x, y) = target.colour; }
+  // The four mirror images of (dx, dy) around the centre. When clipping, the two
+  // rows and two columns are tested once for all four pixels.
   void PutFour(int dx, int dy) {
-    Put(centreX + dx, centreY + dy);
-    Put(centreX - dx, centreY + dy);
-    Put(centreX + dx, centreY - dy);
-    Put(centreX - dx, centreY - dy);
+    if constexpr (kClip) {
+      const bool leftIn = Inside(centreX - dx, target.width);
+      const bool rightIn = Inside(centreX + dx, target.width);
+      if (!leftIn && !rightIn) return;
+      for (int y : {centreY - dy, centreY + dy}) {
+        if (!Inside(y, target.height)) continue;
+        std::uint8_t* row = target.At(0, y);
+        if (leftIn) row[centreX - dx] = target.colour;
+        if (rightIn) row[centreX + dx] = target.colour;
+        drawn = true;
+      }
+    } else {
+      Put(centreX + dx, centreY + dy);
+      Put(centreX - dx, centreY + dy);
+      Put(centreX + dx, centreY - dy);
+      Put(centreX - dx, centreY - dy);
+    }
+  }
+  static bool Inside(int value, int limit) {
+    return static_cast<unsigned>(value) < static_cast<unsigned>(limit);
   }
 };
 

@@ -13,7 +13,9 @@
 // term the unclipped walk would have had, so a clipped line is exactly the visible
 // part of the whole line, and it costs only its visible pixels.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 

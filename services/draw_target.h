@@ -3,6 +3,7 @@
 // it; callers go through services/drawing.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pxm {

@@ -1,5 +1,10 @@
 // The parts of drawing every operation shares, and the single pixel. Lines and
 // boxes live in draw_line.cpp, circles in draw_circle.cpp, the fill in flood_fill.cpp.
+//
+// Every operation first turns its coordinates (and radius) into integers and only
+// then looks at the mode, the way arguments are evaluated before a call: a value
+// out of range is error 6 even in text mode, and a radius of -40000 is error 6,
+// not the negative-radius error 5.
 #include <cstddef>
 
 #include "services/draw_target.h"

@@ -215,7 +215,7 @@ class SdlWindow final : public DisplayBackend {
 
   void Shutdown() override {
     if (audioDevice_ != 0) {
-      // A beep just before the end is still heard, as the program's last word.
+      // A beep sounded just before the end (a refused name) is still heard in full.
       const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(kBellSeconds * 1000.0) * kBellQueueLimit;
       while (SDL_GetQueuedAudioSize(audioDevice_) > 0 && SDL_GetTicks64() < deadline) SDL_Delay(10);
       SDL_CloseAudioDevice(audioDevice_);
@@ -270,12 +270,15 @@ void SdlWindow::Open(std::string_view title) {
                  "Ohne Fenster: PXM_DISPLAY=headless\n");
     EndProgram(2);
   }
-  trace_ = std::string_view(std::getenv("PXM_WINDOW_TRACE") ? std::getenv("PXM_WINDOW_TRACE") : "") == "1";
+  // Tests wait for a line telling that the first frame is on the screen; normal
+  // runs stay quiet.
+  const char* trace = std::getenv("PXM_WINDOW_TRACE");
+  trace_ = trace != nullptr && std::string_view(trace) == "1";
 
   // Ctrl+C and kill keep their usual meaning even while the program computes and
-  // reads no events; SDL would otherwise turn them into a close request.
-  // These override the environment: an empty SDL_VIDEODRIVER would otherwise
-  // win over the chosen driver and let SDL fall back to an invisible one.
+  // reads no events; SDL would otherwise turn them into a close request. These
+  // hints override the environment, where an empty SDL_VIDEODRIVER would win
+  // over the chosen driver and let SDL fall back to an invisible one.
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
