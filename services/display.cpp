@@ -46,7 +46,7 @@ void StartDisplay(std::string_view programName) {
       EndProgram(2);
     }
   } else if (name.empty() || name == "window") {
-    UseDisplay(MakeSdlWindow(programName));
+    UseDisplay(MakeSdlWindow(std::string(programName) + " – Pixmora"));
   } else {
     std::fprintf(stderr, "PXM_DISPLAY=%s: unbekannte Anzeige (headless oder window)\n", name.c_str());
     EndProgram(2);
