@@ -1,7 +1,8 @@
 // The number-field form. A value is shown with seven significant digits, and only
 // the eighth digit of its exact decimal value decides the rounding: the digits
-// further on never count, so 0.12345675 (whose float lies a little below it) and
-// 0.123456749 both depend on their eighth digit alone. The exact expansion comes
+// further on never count, so the float nearest to 16.755085, which is
+// 16.75508499145..., gives 16.75508 (printing eight digits first would have
+// rounded it to 16.755085 and then up). The exact expansion comes
 // from printf with enough precision to hold every digit a single-precision value
 // has (glibc prints it exactly); it is cut after eight significant digits and
 // rounded on the eighth. Whole numbers below ten million, the usual case, are

@@ -43,10 +43,15 @@ void ReplayLine(detail::Channel& channel, RecordVariables& record) {
            RoundToInteger(record.recordColour), shape);
 }
 
-void ReplayFill(detail::Channel& channel, RecordVariables& record) {
+// The fill, the point and the text record all begin with a point and a colour.
+void ReadPointAndColour(detail::Channel& channel, RecordVariables& record) {
   record.recordX = detail::ReadNumberFrom(channel);
   record.recordY = detail::ReadNumberFrom(channel);
   record.recordColour = detail::ReadNumberFrom(channel);
+}
+
+void ReplayFill(detail::Channel& channel, RecordVariables& record) {
+  ReadPointAndColour(channel, record);
   FloodFill(record.recordX, record.recordY, RoundToInteger(record.recordColour));
 }
 
@@ -59,17 +64,13 @@ void ReplayCircle(detail::Channel& channel, RecordVariables& record) {
 }
 
 void ReplayPoint(detail::Channel& channel, RecordVariables& record) {
-  record.recordX = detail::ReadNumberFrom(channel);
-  record.recordY = detail::ReadNumberFrom(channel);
-  record.recordColour = detail::ReadNumberFrom(channel);
+  ReadPointAndColour(channel, record);
   PlotPoint(record.recordX, record.recordY, RoundToInteger(record.recordColour));
 }
 
 // For a text record the first point is the text row and column.
 void ReplayText(detail::Channel& channel, RecordVariables& record) {
-  record.recordX = detail::ReadNumberFrom(channel);
-  record.recordY = detail::ReadNumberFrom(channel);
-  record.recordColour = detail::ReadNumberFrom(channel);
+  ReadPointAndColour(channel, record);
   detail::ReadLineInto(channel, record.recordText);
   LocateText(RoundToInteger(record.recordX), RoundToInteger(record.recordY));
   SetColour(RoundToInteger(record.recordColour));
