@@ -12,7 +12,7 @@ bool IsAcceptablePictureName(std::string_view entry) {
 
 std::string PictureFileName(std::string_view entry) {
   std::string name(entry);
-  // Only a to z: code page 437 umlauts keep their case, as the original machine did.
+  // Only a to z change: umlauts and other code page 437 letters keep their case.
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

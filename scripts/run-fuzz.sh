@@ -15,7 +15,13 @@ seconds="${2:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 artifacts="$(dirname "$fuzzer")/artifacts"
 
-work="$(mktemp -d)"
+# In memory where possible: the fuzz target rewrites its input file for every run.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  work="$(mktemp -d -p /dev/shm)"
+else
+  work="$(mktemp -d)"
+fi
+export PXM_FUZZ_TMP="$work"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$artifacts"
 cp "$root"/tests/fuzz/corpus/* "$work/corpus/"

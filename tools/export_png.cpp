@@ -132,7 +132,8 @@ int ReportPictureError(const Arguments& arguments, int code) {
 }
 
 // Creates an empty temporary file beside the target and returns its name, or
-// an empty string with errno set.
+// an empty string with errno set. A unique name keeps two runs on one target
+// apart, and creating it here tells exactly why a folder refuses the file.
 std::string MakeTemporaryBeside(const std::string& target) {
   std::string name = target + ".XXXXXX";
   int fd = mkstemp(name.data());

@@ -33,13 +33,17 @@ void RemovePrivateDirectory() {
   rmdir(privateDirectory.c_str());
 }
 
-// A directory in memory where there is one: rewriting a truncated file on ext4
-// forces it out to the disk at every close, which would cost milliseconds per
-// input.
+// The directory goes where PXM_FUZZ_TMP says (the fuzz script's own work
+// folder, removed after the run even when a crash skips the exit handlers), else
+// into memory where there is one: rewriting a truncated file on ext4 forces it
+// out to the disk at every close, which would cost milliseconds per input.
 void MakePrivateDirectory() {
   struct stat shm {};
-  std::string pattern = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm/pxm-fuzz-XXXXXX"
-                                                                            : "/tmp/pxm-fuzz-XXXXXX";
+  const char* base = std::getenv("PXM_FUZZ_TMP");
+  if (base == nullptr || *base == '\0') {
+    base = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp";
+  }
+  std::string pattern = std::string(base) + "/pxm-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("fuzz_picture: private directory");
     std::abort();
