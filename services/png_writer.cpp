@@ -1,15 +1,24 @@
 // PNG files through libpng. libpng reports errors by a long jump back into the
 // function that set it up, so everything that has a destructor lives outside
-// that function; the file is written under a temporary name and takes its real
-// name only once every byte has reached the system, so a failed write leaves
-// neither a broken file nor a lost older one.
+// that function. The file is written under a unique temporary name beside the
+// target and takes its real name only once every byte has reached the system, so
+// a failed write leaves neither a broken file nor a lost older one. A rename
+// would replace a symbolic link by a file and, run as root, even a device such as
+// /dev/full, so a link is followed to the file it names and anything but a plain
+// file is refused.
 #include "services/png_writer.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
+
+#include "services/errors.h"
 
 namespace pxm {
 namespace {
@@ -73,22 +82,72 @@ bool FrameUsable(const Frame& frame) {
          frame.pixels.size() >= static_cast<std::size_t>(frame.width) * frame.height;
 }
 
+
+// The file a write to path lands in: links followed (also one naming a file not
+// made yet); empty when a link cannot be read.
+std::filesystem::path FollowLinks(const std::string& path) {
+  std::filesystem::path target = path;
+  struct stat status {};
+  for (int hops = 0; lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
+    std::error_code failure;
+    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
+    if (failure || hops == 40) return {};
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
+// Creates an empty temporary file beside the target; a unique name keeps two
+// writers of one target apart. Returns an error code, 0 on success.
+int MakeTemporaryBeside(const std::string& target, std::string& name) {
+  name = target + ".XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  // mkstemp makes the file private; the PNG gets the permissions any new file
+  // of this user would get.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  return 0;
+}
+
 }  // namespace
 
-bool WritePng(const std::string& path, const Frame& frame, int scale) {
-  if (scale < 1 || scale > 16 || !FrameUsable(frame)) return false;
-  std::string temporary = path + ".part";
+int WritePngFile(const std::string& path, const Frame& frame, int scale) {
+  if (scale < 1 || scale > 16 || !FrameUsable(frame)) return kIllegalFunctionCall;
+  std::filesystem::path target = FollowLinks(path);
+  struct stat status {};
+  if (target.empty() || (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+    return kPathFileAccessError;
+  }
+  std::string temporary;
+  if (int code = MakeTemporaryBeside(target.string(), temporary); code != 0) return code;
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
+  if (!file) {
+    int code = ErrorCodeFromErrno(errno);
+    std::remove(temporary.c_str());
+    return code;
+  }
   std::vector<png_byte> row(static_cast<std::size_t>(OutputWidth(frame, scale)) * 3);
   bool written = EncodePng(file, frame, scale, row);
   // A full disk often shows only when the last buffered bytes are flushed.
   written = std::fflush(file) == 0 && written;
+  int code = written ? 0 : (errno != 0 ? ErrorCodeFromErrno(errno) : kDeviceIoError);
   written = std::ferror(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    code = ErrorCodeFromErrno(errno);
+  }
+  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  if (written) code = ErrorCodeFromErrno(errno);
+  if (code == 0) code = kDeviceIoError;
   std::remove(temporary.c_str());
-  return false;
+  return code;
+}
+
+bool WritePng(const std::string& path, const Frame& frame, int scale) {
+  return WritePngFile(path, frame, scale) == 0;
 }
 
 }  // namespace pxm

@@ -190,7 +190,7 @@ TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
   ScratchDir dir("pxrender-out");
   ProgramResult missingFolder = Pxrender(dir, {Sample("HAUS.PXM"), "nowhere/out.png"});
   EXPECT_EQ(missingFolder.exitStatus, 1);
-  EXPECT_EQ(missingFolder.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Anlegen von nowhere/out.png\n");
+  EXPECT_EQ(missingFolder.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Schreiben von nowhere/out.png\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);

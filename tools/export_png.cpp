@@ -1,9 +1,7 @@
 // pxrender replays a picture exactly as the editor loads it (the same header
 // check, header reader, renderer and drawing code) into the screen's framebuffer
 // and writes that frame as a PNG. No display is started: the screen lives in
-// memory alone. The PNG is written to a temporary file beside the target and
-// renamed over it only when complete, so a failed run leaves no half-written
-// file and keeps an older file of that name as it was.
+// memory alone.
 #include "tools/export_png.h"
 
 #include <sys/stat.h>
@@ -131,60 +129,13 @@ int ReportPictureError(const Arguments& arguments, int code) {
   return 1;
 }
 
-// Creates an empty temporary file beside the target and returns its name, or
-// an empty string with errno set. A unique name keeps two runs on one target
-// apart, and creating it here tells exactly why a folder refuses the file.
-std::string MakeTemporaryBeside(const std::string& target) {
-  std::string name = target + ".XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd < 0) return {};
-  // mkstemp makes the file private; the PNG gets the permissions any new file
-  // of this user would get.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return name;
-}
-
-int ReportWriteError(const Arguments& arguments, int code, std::string_view action) {
-  std::cerr << "pxrender: " << ErrorText(code) << " " << action << " " << arguments.pngPath << "\n";
-  return 1;
-}
-
-// The finished PNG replaces the target by a rename. A rename would replace a
-// symbolic link by a file and, run as root, even a device such as /dev/full, so
-// a link is followed to the file it names, and anything but a plain file is
-// refused.
 int WriteOutput(const Arguments& arguments) {
-  std::filesystem::path target = arguments.pngPath;
-  struct stat status {};
-  // Follows a chain of links, also one ending at a file not made yet.
-  for (int hops = 0; lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
-    std::error_code failure;
-    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
-    if (failure || hops == 40) return ReportWriteError(arguments, kPathFileAccessError, "beim Schreiben von");
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    return ReportWriteError(arguments, kPathFileAccessError, "beim Schreiben von");
-  }
-  std::string temporary = MakeTemporaryBeside(target.string());
-  if (temporary.empty()) {
-    return ReportWriteError(arguments, errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno),
-                            "beim Anlegen von");
-  }
-  if (!WritePng(temporary, CurrentFrame(), arguments.scale)) {
-    std::remove(temporary.c_str());
-    std::cerr << "pxrender: " << arguments.pngPath << " konnte nicht vollständig geschrieben werden\n";
-    return 1;
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    int code = ErrorCodeFromErrno(errno);
-    std::remove(temporary.c_str());
-    return ReportWriteError(arguments, code, "beim Schreiben von");
-  }
-  return 0;
+  // The writer keeps a failed run from leaving a half-written file or losing an
+  // older one, and refuses targets that are no plain files.
+  int code = WritePngFile(arguments.pngPath, CurrentFrame(), arguments.scale);
+  if (code == 0) return 0;
+  std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
+  return 1;
 }
 
 int RenderToPng(const Arguments& arguments) {
