@@ -50,37 +50,10 @@ std::string Cp437FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = 0;
-    int extra = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F;
-      extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-      cp = lead & 0x07;
-      extra = 3;
-    } else {
-      // A stray continuation byte or an invalid lead byte: skip it.
-      ++i;
-      continue;
-    }
-    ++i;
-    bool valid = true;
-    for (int k = 0; k < extra; ++k) {
-      if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-      ++i;
-    }
-    if (!valid) continue;
-    if (auto byte = Cp437FromCodePoint(cp)) out += static_cast<char>(*byte);
+    // Broken sequences and characters without a code page 437 form are dropped.
+    std::optional<char32_t> cp = detail::DecodeUtf8(utf8, i);
+    if (!cp) continue;
+    if (auto byte = Cp437FromCodePoint(*cp)) out += static_cast<char>(*byte);
   }
   return out;
 }

@@ -54,6 +54,33 @@ constexpr char32_t kHighHalf[128] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// Decodes the UTF-8 sequence at text[i] and moves i past it; a stray or broken
+// sequence gives no code point (i still moves past its bytes).
+constexpr std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
+  auto lead = static_cast<unsigned char>(text[i++]);
+  char32_t cp = 0;
+  int extra = 0;
+  if (lead < 0x80) {
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    cp = lead & 0x1F;
+    extra = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    cp = lead & 0x0F;
+    extra = 2;
+  } else if ((lead & 0xF8) == 0xF0) {
+    cp = lead & 0x07;
+    extra = 3;
+  } else {
+    return std::nullopt;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  return cp;
+}
+
 // Converts a UTF-8 literal at compile time; a character without a code page 437
 // form (or outside the printable range) stops the build.
 template <Utf8Literal S>
@@ -63,25 +90,12 @@ struct Cp437Literal {
       char bytes[sizeof(S.bytes)]{};
       std::size_t size = 0;
     } result;
+    const std::string_view text(S.bytes, sizeof(S.bytes) - 1);
     std::size_t i = 0;
-    while (i + 1 < sizeof(S.bytes)) {
-      auto lead = static_cast<unsigned char>(S.bytes[i]);
-      char32_t cp = 0;
-      int extra = 0;
-      if (lead < 0x80) {
-        cp = lead;
-      } else if ((lead & 0xE0) == 0xC0) {
-        cp = lead & 0x1F;
-        extra = 1;
-      } else if ((lead & 0xF0) == 0xE0) {
-        cp = lead & 0x0F;
-        extra = 2;
-      } else {
-        cp = lead & 0x07;
-        extra = 3;
-      }
-      ++i;
-      for (int k = 0; k < extra; ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(S.bytes[i]) & 0x3F);
+    while (i < text.size()) {
+      std::optional<char32_t> decoded = DecodeUtf8(text, i);
+      if (!decoded) throw "broken UTF-8 in a literal";
+      char32_t cp = *decoded;
       if (cp < 0x80) {
         result.bytes[result.size++] = static_cast<char>(cp);
         continue;
