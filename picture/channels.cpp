@@ -1,6 +1,6 @@
 // The channel table. Input channels read their file in large blocks (see
 // channel_state.h). An output channel never writes into its target: it writes a
-// temporary file in the same folder, and closing the channel flushes it, syncs it
+// temporary file beside its target, and closing the channel flushes it, syncs it
 // to the disk and renames it over the target, so the old file stays whole until
 // the new one is complete; any failure removes the temporary file and raises the
 // error. An append channel writes every line through at once, so a record already
@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "picture/channel_state.h"
 #include "services/codepage.h"
 #include "services/errors.h"
+#include "services/file_paths.h"
 #include "services/program_end.h"
 
 namespace pxm {
@@ -116,15 +118,9 @@ std::string OsPath(std::string_view name) {
   return Utf8FromCp437(name);
 }
 
-mode_t NewFileMode() {
-  mode_t mask = ::umask(022);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
 void OpenInput(Channel& channel, const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno);
+  if (fd < 0) RaiseError(ErrorCodeForPath(errno, path));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int failure = errno;
@@ -143,42 +139,33 @@ void OpenInput(Channel& channel, const std::string& path) {
   channel.sourceDone = false;
 }
 
-void OpenOutput(Channel& channel, const std::string& path, std::string_view name) {
-  mode_t fileMode = NewFileMode();
+// Returns the file the channel will replace: a symbolic link is followed, so the
+// file it names gets the new contents and the link stays.
+std::string OpenOutput(Channel& channel, const std::string& path) {
+  std::filesystem::path target = FollowLinks(path);
+  if (target.empty()) RaiseError(kPathFileAccessError);
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) RaiseError(kPathFileAccessError);
+  if (::stat(target.c_str(), &info) == 0) {
+    // A rename would put a plain file in place of a folder, a device or a pipe.
+    if (!S_ISREG(info.st_mode)) RaiseError(kPathFileAccessError);
     // The rename would replace a read-only file; the target's own permission
     // decides, as if it were written in place.
-    if (::access(path.c_str(), W_OK) != 0) RaiseError(kPermissionDenied);
-    fileMode = info.st_mode & 07777;
+    if (::access(target.c_str(), W_OK) != 0) RaiseError(kPermissionDenied);
   } else if (errno != ENOENT) {
     RaiseErrno(errno);
   }
-  std::string temporary(1, '.');
-  temporary.append(Utf8FromCp437(name));
-  temporary.append(".XXXXXX");
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) RaiseErrno(errno);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  ::fchmod(fd, fileMode);
+  std::string temporary;
+  int fd = CreateTemporaryBeside(target, temporary);
+  if (fd < 0) RaiseError(ErrorCodeForPath(errno, target.string()));
   channel.fd = fd;
   channel.temporaryPath = std::move(temporary);
+  return target.string();
 }
 
 void OpenAppend(Channel& channel, const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) RaiseErrno(errno);
   channel.fd = fd;
-}
-
-// Syncs the folder so the rename itself survives a power cut; a folder that
-// cannot be synced still holds the complete file.
-void SyncCurrentFolder() {
-  int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 void CommitOutput(Channel& channel) {
@@ -190,7 +177,7 @@ void CommitOutput(Channel& channel) {
   if (::rename(channel.temporaryPath.c_str(), channel.targetPath.c_str()) != 0) {
     FailOutput(channel, errno);
   }
-  SyncCurrentFolder();
+  SyncFolderOf(channel.targetPath);
 }
 
 void AddEndHookOnce() {
@@ -272,20 +259,26 @@ void WriteLine(Channel& channel, std::string_view text) {
 
 }  // namespace detail
 
-void OpenChannel(int number, std::string_view name, ChannelMode mode) {
+void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode) {
   detail::Channel& channel = detail::ChannelSlot(number);
   if (channel.open) RaiseError(kFileAlreadyOpen);
-  std::string path = detail::OsPath(name);
+  if (osPath.empty() || osPath.find('\0') != std::string::npos) RaiseError(kBadFileName);
   detail::AddEndHookOnce();
+  std::string target = osPath;
   switch (mode) {
-    case ChannelMode::Input: detail::OpenInput(channel, path); break;
-    case ChannelMode::Output: detail::OpenOutput(channel, path, name); break;
-    case ChannelMode::Append: detail::OpenAppend(channel, path); break;
+    case ChannelMode::Input: detail::OpenInput(channel, osPath); break;
+    case ChannelMode::Output: target = detail::OpenOutput(channel, osPath); break;
+    case ChannelMode::Append: detail::OpenAppend(channel, osPath); break;
   }
   channel.open = true;
   channel.mode = mode;
   channel.line = 1;
-  channel.targetPath = std::move(path);
+  channel.targetPath = std::move(target);
+}
+
+void OpenChannel(int number, std::string_view name, ChannelMode mode) {
+  detail::ChannelSlot(number);
+  OpenChannelAtPath(number, detail::OsPath(name), mode);
 }
 
 void CloseChannel(int number) {

@@ -10,9 +10,6 @@
 namespace pxm {
 namespace {
 
-// A script used up while the program still asks for keys: the program stops at
-// once, like a power cut, and leaves its files as written so far.
-constexpr int kScriptUsedUp = 3;
 constexpr int kSnapshotFailed = 2;
 
 class HeadlessDisplay : public DisplayBackend {
@@ -22,7 +19,9 @@ class HeadlessDisplay : public DisplayBackend {
   void FetchKeys(bool /*wait*/) override {
     WriteDueSnapshots();
     if (!KeyBufferEmpty()) return;
-    if (steps_.empty()) EndProgram(kScriptUsedUp);
+    // A script used up while the program still asks for keys: the program stops
+    // at once, like a power cut, and leaves its files as written so far.
+    if (steps_.empty()) EndProgram(kSwitchedOffStatus);
     KeyPress key = steps_.front().key;
     steps_.pop_front();
     PushKey(key);

@@ -33,20 +33,12 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// Decodes one UTF-8 character at text[i] and advances i past it.
+// Decodes one UTF-8 character at text[i] and advances i past it; a script that
+// is not UTF-8 cannot be typed.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0) throw KeyScriptError("Tastenskript: kein gültiges UTF-8");
-  char32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
-  ++i;
-  for (int k = 0; k < extra; ++k, ++i) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      throw KeyScriptError("Tastenskript: kein gültiges UTF-8");
-    }
-    codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  }
-  return codePoint;
+  std::optional<char32_t> codePoint = detail::DecodeUtf8(text, i);
+  if (!codePoint) throw KeyScriptError("Tastenskript: kein gültiges UTF-8");
+  return *codePoint;
 }
 
 // The key a character types; ASCII is its own code, so the control characters

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "services/errors.h"
+#include "services/file_paths.h"
 
 namespace pxm {
 namespace {
@@ -83,35 +84,6 @@ bool FrameUsable(const Frame& frame) {
 }
 
 
-// The file a write to path lands in: links followed (also one naming a file not
-// made yet); empty when a link cannot be read.
-std::filesystem::path FollowLinks(const std::string& path) {
-  std::filesystem::path target = path;
-  struct stat status {};
-  for (int hops = 0; lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
-    std::error_code failure;
-    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
-    if (failure || hops == 40) return {};
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
-}
-
-// Creates an empty temporary file beside the target; a unique name keeps two
-// writers of one target apart. Returns an error code, 0 on success.
-int MakeTemporaryBeside(const std::string& target, std::string& name) {
-  name = target + ".XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
-  // mkstemp makes the file private; the PNG gets the permissions any new file
-  // of this user would get.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return 0;
-}
-
 }  // namespace
 
 int WritePngFile(const std::string& path, const Frame& frame, int scale) {
@@ -122,10 +94,12 @@ int WritePngFile(const std::string& path, const Frame& frame, int scale) {
     return kPathFileAccessError;
   }
   std::string temporary;
-  if (int code = MakeTemporaryBeside(target.string(), temporary); code != 0) return code;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  int fd = CreateTemporaryBeside(target, temporary);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  std::FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     int code = ErrorCodeFromErrno(errno);
+    ::close(fd);
     std::remove(temporary.c_str());
     return code;
   }
@@ -139,7 +113,10 @@ int WritePngFile(const std::string& path, const Frame& frame, int scale) {
     written = false;
     code = ErrorCodeFromErrno(errno);
   }
-  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) {
+    SyncFolderOf(target);
+    return 0;
+  }
   if (written) code = ErrorCodeFromErrno(errno);
   if (code == 0) code = kDeviceIoError;
   std::remove(temporary.c_str());

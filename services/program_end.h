@@ -13,4 +13,9 @@ void AddEndHook(std::function<void(int status)> hook);
 
 [[noreturn]] void EndProgram(int status);
 
+// The status of a program cut off from outside, like a machine switched off: the
+// headless key script ran out, or the window was closed. Files keep what was
+// written to them; half-written replacements are dropped.
+constexpr int kSwitchedOffStatus = 3;
+
 }  // namespace pxm

@@ -438,10 +438,10 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window is switching the machine off: nothing is asked.
-      EndProgram(0);
+      EndProgram(kSwitchedOffStatus);
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: EndProgram(0);
+        case SDL_WINDOWEVENT_CLOSE: EndProgram(kSwitchedOffStatus);
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

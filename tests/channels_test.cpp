@@ -131,6 +131,31 @@ TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
+  fs::create_directory("real");
+  WriteBytes("real/BILD.PXM", "old\r\n");
+  fs::create_symlink("real/BILD.PXM", "HAUS.PXM");
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_TRUE(fs::is_symlink("HAUS.PXM"));
+  EXPECT_EQ(ReadBytes("real/BILD.PXM"), "new\r\n");
+  EXPECT_EQ(OtherFiles({"HAUS.PXM", "real"}), 0);
+  EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "BILD.PXM");
+}
+
+TEST_F(ChannelsTest, OutputRefusesTargetsThatAreNoPlainFiles) {
+  ASSERT_EQ(::mkfifo("PIPE.PXM", 0644), 0);
+  fs::create_symlink("/dev/null", "NULL.PXM");
+  for (const char* name : {"PIPE.PXM", "NULL.PXM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ErrorOf([&] { OpenChannel(1, name, ChannelMode::Output); }), kPathFileAccessError);
+    EXPECT_FALSE(ChannelOpen(1));
+  }
+  EXPECT_TRUE(fs::is_fifo("PIPE.PXM"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(ChannelsTest, AbandonedOutputLeavesTheTargetAsItWas) {
   WriteBytes("HAUS.PXM", "old\r\n");
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);

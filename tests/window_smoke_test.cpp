@@ -34,6 +34,7 @@
 #include "creator/create_picture.h"
 #include "tests/program_test_support.h"
 #include "tests/run_program.h"
+#include "services/program_end.h"
 
 namespace pxm::test {
 namespace {
@@ -393,7 +394,7 @@ TEST_F(WindowSmokeTest, ClosingTheWindowEndsTheProgramAtOnce) {
   ASSERT_TRUE(Tool({"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py", window}));
 
   std::optional<int> status = program->Wait(10s);
-  EXPECT_EQ(status, 0) << ReadFileBytes(dir_ / "pxnew.err");
+  EXPECT_EQ(status, kSwitchedOffStatus) << ReadFileBytes(dir_ / "pxnew.err");
   EXPECT_FALSE(fs::exists(dir_ / "OFFEN.PXM"));
 }
 

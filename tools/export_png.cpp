@@ -68,6 +68,15 @@ bool ParseScale(std::string_view text, int& scale) {
   return failure == std::errc() && stop == end && scale >= 1 && scale <= kMaxScale;
 }
 
+// True when both paths name one existing file, also through a link or a second
+// name: the PNG written there would replace the picture it was drawn from.
+bool SameFile(const std::string& picturePath, const std::string& pngPath) {
+  struct stat picture {};
+  struct stat png {};
+  return ::stat(picturePath.c_str(), &picture) == 0 && ::stat(pngPath.c_str(), &png) == 0 &&
+         picture.st_dev == png.st_dev && picture.st_ino == png.st_ino;
+}
+
 // Returns -1 when the arguments are complete, otherwise the exit status.
 int ParseArguments(int argc, char** argv, Arguments& arguments) {
   std::string positional[2];
@@ -102,6 +111,9 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
   if (positionalCount < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
   arguments.picturePath = positional[0];
   arguments.pngPath = positional[1];
+  if (SameFile(arguments.picturePath, arguments.pngPath)) {
+    return UsageError("die PNG-Datei würde die Bilddatei überschreiben");
+  }
   return -1;
 }
 

@@ -17,11 +17,7 @@ enum class PictureKind { Pixmora10, WrongVersion, Foreign };
 // with "PXM" is another version; anything else is not a picture file.
 PictureKind ClassifyFirstField(std::string_view field);
 
-// Opens a file for input on a channel. The channels take only names in the
-// current directory, so a path with a directory part is opened from inside its
-// directory, and the current directory is restored before this returns. The
-// path is UTF-8; a missing directory is error 76.
-void OpenInputPath(int channel, const std::string& path);
+// Paths are the operating system's own (UTF-8) and may name any folder.
 
 // Opens the file, reads the first field of line 1 and closes the channel again.
 PictureKind CheckPictureFile(int channel, const std::string& path);
