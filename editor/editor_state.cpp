@@ -4,6 +4,4 @@ namespace pxm {
 
 EditorState editor;
 
-void ResetEditorState() { editor = EditorState{}; }
-
 }  // namespace pxm

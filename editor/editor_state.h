@@ -74,7 +74,4 @@ struct EditorState {
 // The one instance of the run.
 extern EditorState editor;
 
-// Puts every variable back to its program-start value (for tests).
-void ResetEditorState();
-
 }  // namespace pxm

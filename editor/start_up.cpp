@@ -33,15 +33,17 @@ void CheckPictureHeader() {
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   editor.lineBuffer = ReadTextField(1);
   CloseChannel(1);
-  if (editor.lineBuffer == "PXM10") {
-    PrintText("Datei gefunden. Pixmora 1.0 Datei.");
-    WaitForKey();
-    return;
-  }
-  if (editor.lineBuffer.starts_with("PXM")) {
-    PrintText("Datei gefunden, aber falsche Version.");
-  } else {
-    PrintText("Datei gefunden, aber keine Pixmora Datei.");
+  switch (ClassifyFirstField(editor.lineBuffer)) {
+    case PictureKind::Pixmora10:
+      PrintText("Datei gefunden. Pixmora 1.0 Datei.");
+      WaitForKey();
+      return;
+    case PictureKind::WrongVersion:
+      PrintText("Datei gefunden, aber falsche Version.");
+      break;
+    case PictureKind::Foreign:
+      PrintText("Datei gefunden, aber keine Pixmora Datei.");
+      break;
   }
   WaitForKey();
   ExitEditor();

@@ -19,4 +19,10 @@ PictureHeader ReadPictureHeader(int channel) {
   return header;
 }
 
+PictureKind ClassifyFirstField(std::string_view field) {
+  if (field == "PXM10") return PictureKind::Pixmora10;
+  if (field.starts_with("PXM")) return PictureKind::WrongVersion;
+  return PictureKind::Foreign;
+}
+
 }  // namespace pxm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pxm {
 
@@ -12,6 +13,13 @@ struct PictureHeader {
   std::string description;
   float screenMode = 0;
 };
+
+// What the first field of line 1 says about a file.
+enum class PictureKind { Pixmora10, WrongVersion, Foreign };
+
+// "PXM10" exactly is a picture this toolkit reads; any other field beginning
+// with "PXM" is another version; anything else is not a picture file.
+PictureKind ClassifyFirstField(std::string_view field);
 
 // Reads lines 1 to 8 from a channel open for input at the start of a file: lines
 // 1 to 3 are dropped, 4 to 7 read whole, line 8 as a number field. The channel

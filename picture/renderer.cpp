@@ -82,6 +82,7 @@ void ReplayText(detail::Channel& channel, RecordVariables& record) {
 void RenderRecords(int channel, RecordVariables& record) {
   detail::Channel& source = detail::InputChannel(channel);
   while (!detail::AtEnd(source)) {
+    record.recordLine = source.line;
     detail::ReadTextInto(source, record.recordKeyword);
     LowerAsciiLetters(record.recordKeyword);
     const std::string_view keyword = record.recordKeyword;

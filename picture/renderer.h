@@ -19,6 +19,9 @@ struct RecordVariables {
   std::string recordFill;
   float recordRadius = 0;
   std::string recordText;
+  // Line of the file the record's keyword stands on, so that a failing record
+  // can be named.
+  int recordLine = 0;
 };
 
 // Reads and draws records from the channel (open for input, standing at the

@@ -14,6 +14,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/error_report.h"
+#include "editor/run_editor.h"
 #include "picture/channels.h"
 #include "services/display_backend.h"
 #include "services/headless_display.h"
@@ -189,6 +190,41 @@ TEST(ErrorReportDeathTest, WritesOnTheLowestFreeChannelAndLeavesTheOthersOpen) {
     EXPECT_EXIT(RunReportWithChannelsOpen(dir.path(), row.open, "x"), ::testing::ExitedWithCode(kErrorReportStatus),
                 row.expected);
     EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
+  }
+}
+
+// The whole editor in a child: the channel the report took tells whether the
+// failing step still held the picture open on channel 1.
+void RunEditorOnPicture(const fs::path& dir, const std::optional<std::string>& picture) {
+  if (chdir(dir.c_str()) != 0) std::_Exit(99);
+  if (picture) {
+    std::FILE* file = std::fopen("BILD.PXM", "wb");
+    std::fwrite(picture->data(), 1, picture->size(), file);
+    std::fclose(file);
+  }
+  UseDisplay(MakeHeadlessDisplay(ParseKeyScript("xbild{Enter}xxxx")));
+  AddEndHook([](int) { std::fprintf(stderr, "channel %d\n", static_cast<int>(editor.errorFileNumber)); });
+  RunEditor();
+}
+
+TEST(ErrorReportDeathTest, ErrorWhileThePictureIsOpenWritesOnChannelTwo) {
+  struct Row {
+    const char* label;
+    std::optional<std::string> picture;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"missing file: nothing open", std::nullopt, "channel 1"},
+      {"empty file: the header check still holds it", std::string(), "channel 2"},
+      {"header cut short while loading", CrLfLines({"PXM10", "Pixmora File by Tarnwick"}), "channel 2"},
+      {"error during the replay", PictureHeaderBytes("Halb") + CrLfLines({"E", " 10 ", " 10 ", " -1 ", " 2 "}),
+       "channel 2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("report-load-channel");
+    EXPECT_EXIT(RunEditorOnPicture(dir.path(), row.picture), ::testing::ExitedWithCode(kErrorReportStatus),
+                row.expected);
   }
 }
 

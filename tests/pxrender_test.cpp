@@ -150,11 +150,12 @@ TEST(PxrenderTest, FailuresReportAndLeaveTheOutputAlone) {
       {"empty file", "\x1a", "BAD.PXM", "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 1 von BAD.PXM\n"},
       {"short header", "PXM10\r\nsig\r\nname\r\n", "BAD.PXM",
        "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 4 von BAD.PXM\n"},
-      // Lines 9 to 14 hold a point and the start of a line record.
+      // Lines 9 to 14 hold a point and the start of a line record; the record
+      // that fails is named by its keyword line.
       {"cut-short record", std::string(kHeader12) + "set\r\n 1 \r\n 1 \r\n 4 \r\nL\r\n 10 \r\n", "BAD.PXM",
-       "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 15 von BAD.PXM\n"},
+       "pxrender: Fehler 62 (Lesen hinter dem Dateiende) in Zeile 13 von BAD.PXM\n"},
       {"negative radius", std::string(kHeader12) + "E\r\n 5 \r\n 5 \r\n-3 \r\n 1 \r\nset\r\n", "BAD.PXM",
-       "pxrender: Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 13 von BAD.PXM\n"},
+       "pxrender: Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 9 von BAD.PXM\n"},
       {"mode the screen lacks",
        "PXM10\r\nPixmora File by Tarnwick\r\nBAD.PXM\r\n01-01-1995\r\n10:00:00\r\nT\r\nD\r\n 14 \r\n", "BAD.PXM",
        "pxrender: Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 8 von BAD.PXM\n"},
@@ -212,6 +213,34 @@ TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
   EXPECT_EQ(ReadPng(dir / "folder" / "real.png").width, 640);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 1);
+}
+
+// An output that names the picture itself, directly or through a link or a
+// second name, would replace the picture by its PNG.
+TEST(PxrenderTest, OutputThatIsThePictureItselfIsRefused) {
+  struct Row {
+    const char* label;
+    const char* pngArg;
+  } rows[] = {
+      {"same name", "BILD.PXM"},
+      {"same file by another path", "./BILD.PXM"},
+      {"symbolic link", "link.png"},
+      {"hard link", "hard.png"},
+  };
+  const std::string picture = std::string(kHeader12) + "set\r\n 1 \r\n 1 \r\n 4 \r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("pxrender-self");
+    WriteFileBytes(dir / "BILD.PXM", picture);
+    fs::create_symlink("BILD.PXM", dir / "link.png");
+    fs::create_hard_link(dir / "BILD.PXM", dir / "hard.png");
+    ProgramResult result = Pxrender(dir, {"BILD.PXM", row.pngArg});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.stderrText.rfind("pxrender: die PNG-Datei würde die Bilddatei überschreiben\n", 0), 0u)
+        << result.stderrText;
+    EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), picture);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+  }
 }
 
 TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {

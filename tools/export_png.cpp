@@ -121,20 +121,20 @@ std::string ErrorText(int code) {
   return "Fehler " + std::to_string(code) + " (" + ErrorName(code) + ")";
 }
 
-// The line of the picture file an error belongs to. Reading past the end fails
-// on the line it tried to read; every other error is raised once a record (or
-// the header's mode line) has been read completely, so it belongs to the line
-// read last.
-int FailureLine(int code) {
+// The line of the picture file an error belongs to: the keyword line of the
+// record that failed; in the header, the line reading past the end tried to
+// read, or for any other error the line read last (the mode line).
+int FailureLine(int code, const RecordVariables& record) {
+  if (record.recordLine > 0) return record.recordLine;
   int nextLine = ChannelLine(kPictureChannel);
   if (code == kInputPastEndOfFile || nextLine <= 1) return nextLine;
   return nextLine - 1;
 }
 
-int ReportPictureError(const Arguments& arguments, int code) {
+int ReportPictureError(const Arguments& arguments, int code, const RecordVariables& record) {
   std::cerr << "pxrender: " << ErrorText(code);
   if (ChannelOpen(kPictureChannel)) {
-    std::cerr << " in Zeile " << FailureLine(code) << " von " << arguments.picturePath << "\n";
+    std::cerr << " in Zeile " << FailureLine(code, record) << " von " << arguments.picturePath << "\n";
   } else {
     std::cerr << " beim Öffnen von " << arguments.picturePath << "\n";
   }
@@ -151,6 +151,7 @@ int WriteOutput(const Arguments& arguments) {
 }
 
 int RenderToPng(const Arguments& arguments) {
+  RecordVariables record;
   try {
     switch (CheckPictureFile(kPictureChannel, arguments.picturePath)) {
       case PictureKind::Pixmora10:
@@ -164,11 +165,10 @@ int RenderToPng(const Arguments& arguments) {
                   << ": Datei gefunden, aber keine Pixmora Datei.\n";
         return 1;
     }
-    RecordVariables record;
     ReplayPictureFile(kPictureChannel, arguments.picturePath, record);
     CloseAllChannels();
   } catch (const RuntimeError& error) {
-    int status = ReportPictureError(arguments, error.code());
+    int status = ReportPictureError(arguments, error.code(), record);
     AbandonAllChannels();
     return status;
   }

@@ -7,12 +7,6 @@
 
 namespace pxm {
 
-PictureKind ClassifyFirstField(std::string_view field) {
-  if (field == "PXM10") return PictureKind::Pixmora10;
-  if (field.substr(0, 3) == "PXM") return PictureKind::WrongVersion;
-  return PictureKind::Foreign;
-}
-
 PictureKind CheckPictureFile(int channel, const std::string& path) {
   OpenChannelAtPath(channel, path, ChannelMode::Input);
   std::string firstField = ReadTextField(channel);

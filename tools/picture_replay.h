@@ -11,12 +11,6 @@
 
 namespace pxm {
 
-enum class PictureKind { Pixmora10, WrongVersion, Foreign };
-
-// "PXM10" exactly is a picture this toolkit reads; any other field beginning
-// with "PXM" is another version; anything else is not a picture file.
-PictureKind ClassifyFirstField(std::string_view field);
-
 // Paths are the operating system's own (UTF-8) and may name any folder.
 
 // Opens the file, reads the first field of line 1 and closes the channel again.
