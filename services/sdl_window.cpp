@@ -49,6 +49,8 @@ constexpr int kPictureHeight = 480;
 // loop sleeps most of the time; a blocking read waits longer per call.
 constexpr Uint64 kPollWaitMs = 5;
 constexpr Uint64 kBlockingWaitMs = 50;
+// Half a period of the text cursor's blink.
+constexpr Uint64 kCursorBlinkMs = 270;
 
 // The bell: a quarter second at 800 Hz, faded in and out so it does not click.
 constexpr int kBellRate = 44100;
@@ -189,6 +191,11 @@ class SdlWindow final : public DisplayBackend {
   void Open(std::string_view title);
 
   void FetchKeys(bool wait) override {
+    // A program waiting for typed input shows a blinking text cursor where the
+    // next character goes, as a VGA text cursor does; polls show none.
+    const bool cursorOn = wait && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
+    if (cursorOn != cursorShown_) windowNeedsPresent_ = true;
+    cursorWanted_ = cursorOn;
     PresentIfNeeded();
     if (DrainEvents()) {
       PresentIfNeeded();
@@ -198,6 +205,8 @@ class SdlWindow final : public DisplayBackend {
   }
 
   void Pause(float seconds) override {
+    if (cursorShown_) windowNeedsPresent_ = true;
+    cursorWanted_ = false;
     PresentIfNeeded();
     if (DrainEvents()) return;
     // NaN, negative and absurdly long pauses are kept within sane bounds rather
@@ -239,6 +248,7 @@ class SdlWindow final : public DisplayBackend {
   void PresentIfNeeded();
   void Upload(const Frame& frame);
   void Present();
+  void DrawTextCursor(const SDL_Rect& target);
   // Hands every waiting event on; true when one of them was a key press.
   bool DrainEvents();
   // Waits up to the given time for a key press, handling other events on the way.
@@ -256,6 +266,8 @@ class SdlWindow final : public DisplayBackend {
   bool uploaded_ = false;
   std::uint64_t uploadedVersion_ = 0;
   bool windowNeedsPresent_ = true;
+  bool cursorWanted_ = false;
+  bool cursorShown_ = false;
   bool trace_ = false;
   bool firstFramePresented_ = false;
   SDL_AudioDeviceID audioDevice_ = 0;
@@ -404,12 +416,35 @@ void SdlWindow::Present() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  cursorShown_ = cursorWanted_ && texture_ != nullptr;
+  if (cursorShown_) DrawTextCursor(target);
   SDL_RenderPresent(renderer_);
   windowNeedsPresent_ = false;
   if (uploaded_ && !firstFramePresented_) {
     firstFramePresented_ = true;
     if (trace_) std::fprintf(stderr, "pixmora: first frame presented\n");
   }
+}
+
+// The cursor is drawn over the scaled picture, not into the screen's pixels, so
+// snapshots and the recorded picture never contain it: the bottom two pixel rows
+// of the cell (one in 8x8 cells) in the text colour.
+void SdlWindow::DrawTextCursor(const SDL_Rect& target) {
+  const ModeGeometry& geometry = CurrentGeometry();
+  if (geometry.width != textureWidth_ || geometry.height != textureHeight_) return;
+  const int thickness = geometry.cellHeight >= 16 ? 2 : 1;
+  const int left = (TextCursorColumn() - 1) * geometry.cellWidth;
+  const int bottom = TextCursorRow() * geometry.cellHeight;
+  auto toX = [&](int x) { return target.x + x * target.w / geometry.width; };
+  auto toY = [&](int y) { return target.y + y * target.h / geometry.height; };
+  const SDL_Rect bar{toX(left), toY(bottom - thickness), toX(left + geometry.cellWidth) - toX(left),
+                     toY(bottom) - toY(bottom - thickness)};
+  // In the 16-colour modes a text colour above 15 (mode 0's blinking ones) shows
+  // as its low four bits.
+  const int index = ForegroundColour() & (geometry.colourCount == 16 ? 0x0F : 0xFF);
+  const Rgb& colour = ScreenPalette()[static_cast<std::size_t>(index)];
+  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
+  SDL_RenderFillRect(renderer_, &bar);
 }
 
 bool SdlWindow::DrainEvents() {
