@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux unifont
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps x11-xkb-utils imagemagick python3
+  xvfb xdotool x11-apps x11-xkb-utils imagemagick python3 openbox
 )
 
 missing=()

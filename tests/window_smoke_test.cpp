@@ -347,6 +347,51 @@ int ZeroCrossings(const std::vector<std::int16_t>& samples, std::size_t from, st
   return crossings;
 }
 
+// Fullscreen needs a window manager to carry it out; bare Xvfb has none.
+TEST_F(WindowSmokeTest, AltEnterTogglesFullscreen) {
+  if (!OnPath("openbox") || !OnPath("import")) GTEST_SKIP() << "openbox and import are needed for fullscreen";
+  ChildOptions manager;
+  manager.argv = {"openbox"};
+  manager.workDir = dir_.path();
+  manager.env = {{"DISPLAY", screen_->Name()}};
+  manager.errFile = dir_ / "openbox.log";
+  Child windowManager(manager);
+  std::this_thread::sleep_for(500ms);
+  std::unique_ptr<Child> program = StartCreator();
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  const std::string window = FocusCreatorWindow();
+  ASSERT_FALSE(window.empty());
+
+  // The banner's blue top row: 640 pixels wide in the window as opened, the
+  // whole 1024-pixel width of the desktop in fullscreen, and 640 again after.
+  const struct {
+    const char* label;
+    bool toggleFirst;
+    int width;
+  } rows[] = {{"as opened", false, 640}, {"fullscreen", true, 1024}, {"back in the window", true, 640}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    if (row.toggleFirst) {
+      ASSERT_TRUE(Keys({"alt+Return"}));
+    }
+    int width = 0;
+    for (int attempt = 0; attempt < 40 && width != row.width; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      std::optional<RgbImage> shot = Screenshot("fullscreen");
+      ASSERT_TRUE(shot.has_value());
+      int left = shot->width, right = -1;
+      for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+          if (shot->At(x, y) != 0x0000AA) continue;
+          left = std::min(left, x), right = std::max(right, x);
+        }
+      }
+      width = right - left + 1;
+    }
+    EXPECT_EQ(width, row.width);
+  }
+}
+
 TEST_F(WindowSmokeTest, RefusedNameSoundsTheBell) {
   // The disk driver writes what the device plays into a file: 16-bit mono at
   // 44100 Hz, the window's bell device, in the machine's byte order.
