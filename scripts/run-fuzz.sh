@@ -43,8 +43,6 @@ if [ "$status" -ne 0 ]; then
   reproducer="$(grep -o "Test unit written to .*" "$work/log" | tail -n1 | sed 's/Test unit written to //')"
   kind="$(grep -o -m1 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|ERROR: libFuzzer: [a-z-]*\|runtime error' "$work/log" | head -n1)"
   echo "fuzz_picture: FAILED (${kind:-exit status $status}); reproducer: ${reproducer:-none}"
-  echo "fuzz: 0 passed, 1 failed"
   exit 1
 fi
 echo "fuzz_picture: ${runs:-no runs}, ${coverage:-cov: ?}, ${corpusSize} inputs in the corpus: nothing found"
-echo "fuzz: 1 passed, 0 failed"
