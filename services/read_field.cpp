@@ -8,12 +8,11 @@
 // that is not exactly one field of the asked kind is refused with a message and
 // the prompt is shown again. Function-key handlers wait until the whole entry is
 // done: one check point follows it.
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "services/keyboard.h"
+#include "services/number_text.h"
 #include "services/screen.h"
 #include "services/traps.h"
 
@@ -102,49 +101,14 @@ std::optional<std::string> TextField(std::string_view line) {
   return std::string(TrimBlanks(line));
 }
 
-// Advances i over digits and returns how many there were.
-std::size_t SkipDigits(const std::string& text, std::size_t& i) {
-  std::size_t first = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i - first;
-}
-
-void SkipSign(const std::string& text, std::size_t& i) {
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-}
-
 // A number field: blanks alone are 0; otherwise the whole field must be one
-// number (sign, digits with an optional point, an optional exponent after E or D)
-// that a single-precision real can hold.
+// number that a single-precision real can hold.
 std::optional<float> NumberField(std::string_view line) {
-  std::string text(TrimBlanks(line));
+  std::string_view text = TrimBlanks(line);
   if (text.empty()) return 0.0f;
-  std::size_t i = 0;
-  SkipSign(text, i);
-  std::size_t mantissaDigits = SkipDigits(text, i);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    mantissaDigits += SkipDigits(text, i);
-  }
-  if (mantissaDigits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    text[i++] = 'E';
-    SkipSign(text, i);
-    if (SkipDigits(text, i) == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  // from_chars rounds the decimal text once, straight to single precision, and
-  // reads the point whatever the locale; it takes no plus sign.
-  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-  const char* last = text.data() + text.size();
-  float value = 0;
-  if (std::from_chars(first, last, value).ec == std::errc()) return value;
-  // Out of range: too small for single precision reads as 0, too large is refused.
-  double wide = 0;
-  std::errc wideError = std::from_chars(first, last, wide).ec;
-  if (wideError == std::errc() && std::fabs(wide) < 1) return static_cast<float>(wide);
-  if (wideError == std::errc::result_out_of_range && text.find("E-") != std::string::npos) return 0.0f;
-  return std::nullopt;
+  ScannedNumber number = ScanNumber(text);
+  if (number.length == 0 || number.length != text.size() || number.tooLarge) return std::nullopt;
+  return number.value;
 }
 
 void PrintPrompt(std::string_view prompt, QuestionMark questionMark) {
