@@ -5,8 +5,8 @@
 #include <string>
 
 #include "picture/channels.h"
-#include "picture/fields.h"
 #include "picture/picture_name.h"
+#include "picture/record_writer.h"
 #include "services/banner.h"
 #include "services/codepage.h"
 #include "services/errors.h"
@@ -36,15 +36,14 @@ void WritePictureFile(const CreatorEntries& entries) {
   std::tm now{};
   localtime_r(&seconds, &now);
 
+  NewPictureHeader header;
+  header.createdName = entries.fileName;
+  header.creationDate = ClockText(now, "%m-%d-%Y");
+  header.creationTime = ClockText(now, "%H:%M:%S");
+  header.title = entries.title;
+  header.description = entries.description;
   OpenChannel(1, entries.fileName, ChannelMode::Output);
-  WriteTextLine(1, "PXM10");
-  WriteTextLine(1, "Pixmora File by Tarnwick");
-  WriteTextLine(1, entries.fileName);
-  WriteTextLine(1, ClockText(now, "%m-%d-%Y"));
-  WriteTextLine(1, ClockText(now, "%H:%M:%S"));
-  WriteTextLine(1, entries.title);
-  WriteTextLine(1, entries.description);
-  WriteTextLine(1, "12");
+  WriteHeader(1, header);
   CloseChannel(1);
 }
 

@@ -74,4 +74,9 @@ struct EditorState {
 // The one instance of the run.
 extern EditorState editor;
 
+// Reads the eight header lines from the channel (open for input at the start of
+// a picture or work file) into the header variables; the channel then stands at
+// the first record.
+void ReadHeaderIntoState(int channel);
+
 }  // namespace pxm

@@ -5,8 +5,8 @@
 
 #include "editor/error_report.h"
 #include "editor/start_up.h"
+#include "editor/work_file.h"
 #include "services/errors.h"
-#include "services/keyboard.h"
 #include "services/program_end.h"
 
 namespace pxm {
@@ -19,9 +19,7 @@ void RunEditor() {
     AskPictureName();
     CheckPictureHeader();
     LoadPicture();
-    // Editing is not built yet: the loaded picture stays on the screen until a key.
-    WaitForKey();
-    EndProgram(0);
+    StartEditing();
   } catch (const RuntimeError& error) {
     ErrorReport(error.code());
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor/dialogue_screen.h"
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
 #include "picture/channels.h"
@@ -20,9 +21,7 @@ namespace pxm {
 void ShowBanner() {
   PrintBanner("Pixmora Editor (pxedit) 1.0", "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
   WaitForKey();
-  SetScreenMode(0);
-  SetTextSize(80, 25);
-  SetColour(7, 0);
+  EnterDialogueScreen();
   ClearScreen();
 }
 
@@ -56,12 +55,7 @@ void LoadPicture() {
   ClearScreen();
   PrintText("Lade Bild...");
   OpenChannel(1, editor.fileName, ChannelMode::Input);
-  PictureHeader header = ReadPictureHeader(1);
-  editor.creationDate = std::move(header.creationDate);
-  editor.creationTime = std::move(header.creationTime);
-  editor.title = std::move(header.title);
-  editor.description = std::move(header.description);
-  editor.screenMode = header.screenMode;
+  ReadHeaderIntoState(1);
   PrintText("Titel: " + editor.title);
   PrintText("Drücken Sie eine Taste, um das Bild aufzubauen."_cp);
   WaitForKey();

@@ -51,6 +51,9 @@ Channel& WritingChannel(int number);
 void FillBlock(Channel& channel);
 // Writes text and CR LF: buffered for output, written through at once for append.
 void WriteLine(Channel& channel, std::string_view text);
+// Writes lines that already end in CR LF: buffered for output, in one write for
+// append.
+void WriteBlock(Channel& channel, std::string_view lines);
 
 inline void EnsureLookahead(Channel& channel) {
   if (static_cast<std::size_t>(channel.end - channel.pos) < kLookahead && !channel.sourceDone) {

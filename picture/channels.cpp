@@ -242,19 +242,37 @@ void FillBlock(Channel& channel) {
   channel.end = end;
 }
 
-void WriteLine(Channel& channel, std::string_view text) {
-  channel.pending.append(text);
-  channel.pending.append("\r\n");
+namespace {
+
+// The pending text goes out: at once and in one write for append, so what was
+// handed over together is on the disk whole or not begun; for output once
+// enough has gathered.
+void PassOn(Channel& channel, int lineCount) {
+  channel.line += lineCount;
   if (channel.mode == ChannelMode::Append) {
-    // One write per line, so a line is either on the disk whole or not begun.
     int failure = WriteAll(channel.fd, channel.pending.data(), channel.pending.size());
     channel.pending.clear();
     if (failure != 0) RaiseErrno(failure);
-    ++channel.line;
     return;
   }
-  ++channel.line;
   if (channel.pending.size() >= kOutputFlushSize) FlushOutput(channel);
+}
+
+}  // namespace
+
+void WriteLine(Channel& channel, std::string_view text) {
+  channel.pending.append(text);
+  channel.pending.append("\r\n");
+  PassOn(channel, 1);
+}
+
+void WriteBlock(Channel& channel, std::string_view lines) {
+  channel.pending.append(lines);
+  int lineCount = 0;
+  for (std::size_t at = lines.find("\r\n"); at != std::string_view::npos; at = lines.find("\r\n", at + 2)) {
+    ++lineCount;
+  }
+  PassOn(channel, lineCount);
 }
 
 }  // namespace detail

@@ -209,6 +209,10 @@ void WriteNumberLine(int channel, float value) {
   detail::WriteLine(target, NumberField(value));
 }
 
+void WriteLines(int channel, std::string_view lines) {
+  detail::WriteBlock(detail::WritingChannel(channel), lines);
+}
+
 std::string ReadTextField(int channel) {
   std::string text;
   detail::ReadTextInto(detail::InputChannel(channel), text);

@@ -11,6 +11,10 @@ namespace pxm {
 
 void WriteTextLine(int channel, std::string_view text);
 void WriteNumberLine(int channel, float value);
+// Lines that already end in CR LF, handed over in one piece: on a channel open
+// for appending they reach the system in a single write, so no reader and no
+// program stopped half-way ever sees part of them.
+void WriteLines(int channel, std::string_view lines);
 
 std::string ReadTextField(int channel);
 float ReadNumberField(int channel);

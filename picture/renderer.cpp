@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "picture/field_reader.h"
+#include "picture/record_keywords.h"
 #include "services/drawing.h"
 #include "services/rounding.h"
 #include "services/screen.h"
@@ -30,11 +31,11 @@ void ReplayLine(detail::Channel& channel, RecordVariables& record) {
   detail::ReadTextInto(channel, record.recordFill);
   // Flags are compared exactly; any other pair is consumed and draws nothing.
   LineShape shape;
-  if (record.recordBox == "n") {
+  if (record.recordBox == keyword::kNo) {
     shape = LineShape::Line;
-  } else if (record.recordBox == "j" && record.recordFill == "n") {
+  } else if (record.recordBox == keyword::kYes && record.recordFill == keyword::kNo) {
     shape = LineShape::Box;
-  } else if (record.recordBox == "j" && record.recordFill == "j") {
+  } else if (record.recordBox == keyword::kYes && record.recordFill == keyword::kYes) {
     shape = LineShape::FilledBox;
   } else {
     return;
@@ -85,18 +86,18 @@ void RenderRecords(int channel, RecordVariables& record) {
     record.recordLine = source.line;
     detail::ReadTextInto(source, record.recordKeyword);
     LowerAsciiLetters(record.recordKeyword);
-    const std::string_view keyword = record.recordKeyword;
-    if (keyword == "l") {
+    const std::string_view read = record.recordKeyword;
+    if (read == keyword::kLineMatch) {
       ReplayLine(source, record);
-    } else if (keyword == "p") {
+    } else if (read == keyword::kFillMatch) {
       ReplayFill(source, record);
-    } else if (keyword == "e") {
+    } else if (read == keyword::kCircleMatch) {
       ReplayCircle(source, record);
-    } else if (keyword == "set") {
+    } else if (read == keyword::kPointMatch) {
       ReplayPoint(source, record);
-    } else if (keyword == "t") {
+    } else if (read == keyword::kTextMatch) {
       ReplayText(source, record);
-    } else if (keyword == "end") {
+    } else if (read == keyword::kEndMatch) {
       return;
     }
     // Any other keyword line has been consumed and is passed over.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pxm {
 
@@ -27,6 +28,22 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 }  // namespace ascii
+
+// The keys as PollKey and ReadKeys return them: one character, or for an
+// extended key NUL followed by the scan code.
+namespace key {
+inline constexpr std::string_view kLeft{"\0K", 2};
+inline constexpr std::string_view kRight{"\0M", 2};
+inline constexpr std::string_view kUp{"\0H", 2};
+inline constexpr std::string_view kDown{"\0P", 2};
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kTab = "\t";
+inline constexpr std::string_view kSpace = " ";
+}  // namespace key
+static_assert(key::kLeft[1] == scan::kLeft && key::kRight[1] == scan::kRight && key::kUp[1] == scan::kUp &&
+              key::kDown[1] == scan::kDown);
+static_assert(key::kEnter[0] == ascii::kEnter && key::kEsc[0] == ascii::kEsc && key::kTab[0] == ascii::kTab);
 
 struct KeyPress {
   bool extended = false;   // true: NUL plus scanCode

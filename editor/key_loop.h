@@ -1,0 +1,13 @@
+// The editor's main loop: refresh when asked, poll without waiting, dispatch one
+// key. Function keys never arrive here; their traps take them.
+#pragma once
+
+namespace pxm {
+
+// Runs until Esc leads to the exit dialogue, which ends the program.
+[[noreturn]] void RunKeyLoop();
+// Carries out the command of editor.key, as one pass of the loop does after its
+// poll.
+void DispatchKey();
+
+}  // namespace pxm

@@ -1,0 +1,76 @@
+#include "editor/line_tool.h"
+
+#include "editor/editor_state.h"
+#include "editor/status_line.h"
+#include "picture/record_writer.h"
+#include "services/drawing.h"
+#include "services/rounding.h"
+
+namespace pxm {
+namespace {
+
+LineShape SelectedShape() {
+  if (editor.boxFlag == "n") return LineShape::Line;
+  if (editor.fillFlag == "j") return LineShape::FilledBox;
+  return LineShape::Box;
+}
+
+void RecordLine() {
+  WriteRecord(1, LineRecord{editor.endX, editor.endY, editor.cursorX, editor.cursorY, editor.colour,
+                            editor.boxFlag, editor.fillFlag});
+}
+
+}  // namespace
+
+void AdvanceLineTool() {
+  editor.isSaved = 0;
+  editor.statusDirty = 1;
+  if (editor.lineStage == 0) {
+    editor.toolMode = 1;
+    editor.endX = editor.cursorX;
+    editor.endY = editor.cursorY;
+    editor.nextStage = 1;
+  } else if (editor.lineStage == 1) {
+    editor.nextStage = 2;
+  } else if (editor.lineStage == 2) {
+    RecordLine();
+    editor.toolMode = 0;
+    editor.nextStage = 0;
+  }
+  editor.lineStage = editor.nextStage;
+}
+
+void ToggleBox() {
+  if (editor.boxFlag == "n") {
+    editor.nextBox = "j";
+  } else if (editor.boxFlag == "j") {
+    editor.nextBox = "n";
+    editor.fillFlag = "n";
+  }
+  editor.boxFlag = editor.nextBox;
+  RequestStatusRefresh();
+}
+
+void CycleFill() {
+  if (editor.boxFlag == "n") {
+    editor.nextBox = "j";
+    editor.nextFill = "j";
+  } else if (editor.fillFlag == "j") {
+    editor.nextBox = "j";
+    editor.nextFill = "n";
+  } else {
+    editor.nextBox = "j";
+    editor.nextFill = "j";
+  }
+  editor.boxFlag = editor.nextBox;
+  editor.fillFlag = editor.nextFill;
+  RequestStatusRefresh();
+}
+
+void DrawLinePreview() {
+  const LineShape shape = SelectedShape();
+  DrawLine(editor.previousEndX, editor.previousEndY, editor.previousCursorX, editor.previousCursorY, 0, shape);
+  DrawLine(editor.endX, editor.endY, editor.cursorX, editor.cursorY, RoundToInteger(editor.colour), shape);
+}
+
+}  // namespace pxm

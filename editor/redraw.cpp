@@ -1,0 +1,27 @@
+#include "editor/redraw.h"
+
+#include "editor/editor_state.h"
+#include "editor/work_file.h"
+#include "picture/channels.h"
+#include "picture/renderer.h"
+#include "services/rounding.h"
+#include "services/screen.h"
+
+namespace pxm {
+
+void RedrawPicture() {
+  ClearScreen();
+  {
+    WorkFileBusy busy;
+    CloseChannel(1);
+    OpenChannel(1, editor.workFileName, ChannelMode::Input);
+    ReadHeaderIntoState(1);
+    SetScreenMode(RoundToInteger(editor.screenMode));
+    RenderRecords(1, editor.record);
+    CloseChannel(1);
+    OpenChannel(1, editor.workFileName, ChannelMode::Append);
+  }
+  editor.statusDirty = 1;
+}
+
+}  // namespace pxm

@@ -1,0 +1,34 @@
+// The work file "NEWLINE.DAT": a copy of the picture file to which every drawing
+// action is appended. Channel 1 holds it open for appending whenever the user
+// can draw; the steps that read, copy or rewrite it close it first and open it
+// for appending again when they are done.
+#pragma once
+
+#include "services/traps.h"
+
+namespace pxm {
+
+// Labels and arms the function keys, gives the editor state its starting values,
+// makes the work file and enters the key loop; never returns.
+[[noreturn]] void StartEditing();
+// StartEditing up to the key loop: afterwards channel 1 holds the work file for
+// appending.
+void PrepareEditing();
+
+// Copies channel 1 to channel 2 line by line until the end of channel 1; each
+// line goes across unchanged and ends with CR LF.
+void CopyLines();
+
+// The commands that close, reopen or read the work file (help, redraw, menu,
+// quick save: F1, F2, F3, F5) wait while one of these lives, that is while the
+// work file is closed, being read, copied or rewritten. Their presses stay
+// pending and run as soon as the work file is open for appending again.
+class WorkFileBusy {
+ public:
+  WorkFileBusy() : hold_{1, 2, 3, 5} {}
+
+ private:
+  TrapHold hold_;
+};
+
+}  // namespace pxm

@@ -1,0 +1,103 @@
+// One in-process fixture for the editor: a fresh folder as the current one, and
+// screen, keyboard, traps, channels and the editor state reset, so the editor's
+// steps can be driven key by key without starting a process. Load() makes the
+// picture file and the work file as the start-up does; Keys() runs the key loop
+// on a key script until the script is used up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "editor/editor_state.h"
+#include "editor/key_loop.h"
+#include "editor/work_file.h"
+#include "picture/channels.h"
+#include "picture/renderer.h"
+#include "services/rounding.h"
+#include "services/screen.h"
+#include "tests/picture_test_support.h"
+#include "tests/program_test_support.h"
+#include "tests/test_display.h"
+
+namespace pxm::test {
+
+class EditorFixture : public pxm::testing::PictureFolder {
+ protected:
+  void SetUp() override {
+    PictureFolder::SetUp();
+    ResetEverything();
+  }
+  void TearDown() override {
+    ResetEverything();
+    PictureFolder::TearDown();
+  }
+
+  // The picture file BILD.PXM of the given bytes, loaded as the start-up loads
+  // it, then the work file made and opened for appending. Everything is reset
+  // first, so a table of cases can load once a row.
+  void Load(const std::string& pictureBytes) {
+    ResetEverything();
+    pxm::testing::WriteBytes("BILD.PXM", pictureBytes);
+    editor.fileName = "BILD.PXM";
+    OpenChannel(1, editor.fileName, ChannelMode::Input);
+    ReadHeaderIntoState(1);
+    SetScreenMode(RoundToInteger(editor.screenMode));
+    RenderRecords(1, editor.record);
+    PrepareEditing();
+  }
+  void LoadEmpty(const std::string& modeLine = "12") { Load(PictureHeaderBytes("Bild", modeLine)); }
+
+  // Runs the key loop over the script's keys; it stops once they are used up
+  // (after the refresh that follows the last key).
+  ScriptedDisplay& Keys(std::string_view script) {
+    auto display = std::make_unique<ScriptedDisplay>(script);
+    ScriptedDisplay& typed = *display;
+    UseDisplay(std::move(display));
+    try {
+      RunKeyLoop();
+    } catch (const KeysRanOut&) {
+    }
+    return typed;
+  }
+
+  // The work file's bytes after its header, as recorded so far.
+  std::string WorkFileRecords() const {
+    std::string bytes = pxm::testing::ReadBytes("NEWLINE.DAT");
+    std::size_t at = 0;
+    for (int line = 0; line < 8 && at != std::string::npos; ++line) {
+      at = bytes.find("\r\n", at);
+      if (at != std::string::npos) at += 2;
+    }
+    return at == std::string::npos ? std::string() : bytes.substr(at);
+  }
+
+  std::uint8_t Pixel(int x, int y) const {
+    return ScreenPixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(CurrentGeometry().width) +
+                          static_cast<std::size_t>(x)];
+  }
+  // Text row 23, trailing blanks dropped.
+  static std::string StatusRow() { return TextRow(23); }
+  static std::string TextRow(int row) {
+    std::string text;
+    for (int column = 1; column <= CurrentGeometry().textColumns; ++column) {
+      text.push_back(static_cast<char>(TextCellCharacter(row, column)));
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+ private:
+  static void ResetEverything() {
+    AbandonAllChannels();
+    UseDisplay(nullptr);
+    ResetTraps();
+    ClearKeyBuffer();
+    ShowSoftKeys(false);
+    SetScreenMode(0);
+    editor = EditorState{};
+  }
+};
+
+}  // namespace pxm::test

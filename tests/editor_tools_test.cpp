@@ -1,0 +1,275 @@
+// The editor's drawing steps in process: the stage machines of the line and
+// circle tools as transition tables, the arrow keys in their four situations and
+// at the limits, the colour keys at the mode boundaries, and the exact records
+// each action appends to the work file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/cursor_movement.h"
+#include "editor/editor_state.h"
+#include "editor/key_loop.h"
+#include "tests/editor_fixture.h"
+
+namespace pxm::test {
+namespace {
+
+using EditorToolsTest = EditorFixture;
+
+struct ToolState {
+  float toolMode, lineStage, circleStage;
+  friend bool operator==(const ToolState&, const ToolState&) = default;
+};
+
+std::string Describe(const ToolState& s) {
+  return "tool " + std::to_string(s.toolMode) + " line " + std::to_string(s.lineStage) + " circle " +
+         std::to_string(s.circleStage);
+}
+
+TEST_F(EditorToolsTest, ToolStagesFollowTheirKeysAndRecordOnTheThirdPress) {
+  // From a state, one key, the state after it and the record it appends.
+  struct Row {
+    ToolState from;
+    std::string key;
+    ToolState to;
+    std::string record;
+  };
+  const std::string line = "L\r\n 7 \r\n 9 \r\n 7 \r\n 9 \r\n 1 \r\nn\r\nn\r\n";
+  const std::string circle = "E\r\n 7 \r\n 9 \r\n 1 \r\n 1 \r\n";
+  const Row rows[] = {
+      {{0, 0, 0}, "l", {1, 1, 0}, ""},
+      {{1, 1, 0}, "l", {1, 2, 0}, ""},
+      {{1, 2, 0}, "l", {0, 0, 0}, line},
+      {{0, 0, 0}, "e", {2, 0, 1}, ""},
+      {{2, 0, 1}, "e", {2, 0, 2}, ""},
+      {{2, 0, 2}, "e", {0, 0, 0}, circle},
+      // Each command looks at its own stage only and takes the tool over.
+      {{1, 1, 0}, "e", {2, 1, 1}, ""},
+      {{2, 0, 1}, "l", {1, 1, 1}, ""},
+      {{2, 2, 1}, "l", {0, 0, 1}, line},
+      {{1, 1, 2}, "e", {0, 1, 0}, circle},
+      {{0, 1, 0}, "l", {0, 2, 0}, ""},
+      // Keys that are no tool commands leave the stages alone.
+      {{1, 2, 0}, "L", {1, 2, 0}, ""},
+      {{2, 0, 1}, "E", {2, 0, 1}, ""},
+      {{1, 1, 0}, "b", {1, 1, 0}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Describe(row.from) + " key " + row.key);
+    LoadEmpty();
+    editor.cursorX = 7;
+    editor.cursorY = 9;
+    editor.endX = 7;
+    editor.endY = 9;
+    editor.radius = 1;
+    editor.toolMode = row.from.toolMode;
+    editor.lineStage = row.from.lineStage;
+    editor.circleStage = row.from.circleStage;
+    editor.key = row.key;
+    DispatchKey();
+    EXPECT_EQ(ToolState({editor.toolMode, editor.lineStage, editor.circleStage}), row.to)
+        << Describe({editor.toolMode, editor.lineStage, editor.circleStage});
+    EXPECT_EQ(WorkFileRecords(), row.record);
+  }
+}
+
+TEST_F(EditorToolsTest, ArrowKeysMoveWhatTheToolSays) {
+  struct Row {
+    const char* situation;
+    ToolState tool;
+    std::string keys;
+    float cursorX, cursorY, endX, endY, radius;
+  };
+  // Start: cursor (10, 20), end point (30, 40), radius 5.
+  const Row rows[] = {
+      {"D no tool", {0, 0, 0}, "{Left}{Up}{Up}", 9, 18, 30, 40, 5},
+      {"D line sizing", {1, 1, 0}, "{Right}{Down}", 11, 21, 30, 40, 5},
+      {"A line moving", {1, 2, 0}, "{Right}{Up}", 11, 19, 31, 39, 5},
+      {"B circle moving", {2, 0, 2}, "{Left}{Down}", 10, 20, 29, 41, 5},
+      {"C circle sizing", {2, 0, 1}, "{Up}{Up}{Down}{Left}{Right}", 10, 20, 30, 40, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.situation);
+    LoadEmpty();
+    editor.cursorX = 10;
+    editor.cursorY = 20;
+    editor.endX = 30;
+    editor.endY = 40;
+    editor.radius = 5;
+    editor.toolMode = row.tool.toolMode;
+    editor.lineStage = row.tool.lineStage;
+    editor.circleStage = row.tool.circleStage;
+    Keys(row.keys);
+    EXPECT_EQ(editor.cursorX, row.cursorX);
+    EXPECT_EQ(editor.cursorY, row.cursorY);
+    EXPECT_EQ(editor.endX, row.endX);
+    EXPECT_EQ(editor.endY, row.endY);
+    EXPECT_EQ(editor.radius, row.radius);
+    EXPECT_EQ(WorkFileRecords(), "") << "moving records nothing";
+  }
+}
+
+TEST_F(EditorToolsTest, ArrowKeysCopyThePreviousValuesFirst) {
+  LoadEmpty();
+  editor.cursorX = 10;
+  editor.endX = 30;
+  editor.radius = 5;
+  editor.toolMode = 2;
+  editor.circleStage = 1;
+  Keys("{Up}");
+  EXPECT_EQ(editor.previousCursorX, 10);
+  EXPECT_EQ(editor.previousEndX, 30);
+  EXPECT_EQ(editor.previousRadius, 5);
+  EXPECT_EQ(editor.radius, 6);
+}
+
+TEST_F(EditorToolsTest, QuickMoveStepsAndRadiusFloor) {
+  struct Row {
+    float length;
+    std::string keys;
+    float cursorX, cursorY;
+  };
+  const Row rows[] = {
+      {5, "{Right}{Down}", 15, 25},
+      {0, "{Right}{Down}", 10, 20},
+      {-3, "{Right}{Down}", 7, 17},
+      {0.5f, "{Right}{Right}{Right}{Up}", 11.5f, 19.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("length " + std::to_string(row.length));
+    LoadEmpty();
+    editor.cursorX = 10;
+    editor.cursorY = 20;
+    editor.quickMoveOn = 1;
+    editor.quickMoveLength = row.length;
+    Keys(row.keys);
+    EXPECT_EQ(editor.cursorX, row.cursorX);
+    EXPECT_EQ(editor.cursorY, row.cursorY);
+  }
+}
+
+TEST_F(EditorToolsTest, RadiusStaysWithinZeroAndTheLargestRadius) {
+  struct Row {
+    float radius, quickMoveLength;
+    std::string keys;
+    float expected;
+  };
+  const Row rows[] = {
+      {1, 0, "{Down}", 0},
+      {0, 0, "{Down}{Down}", 0},
+      {3, 10, "{Down}", 0},    // a step larger than the radius stops at 0
+      {3, -10, "{Up}", 0},     // so does a negative step upwards
+      {32765, 10, "{Up}", kLargestRadius},
+      {32767, 0, "{Up}", kLargestRadius},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("radius " + std::to_string(row.radius) + " keys " + row.keys);
+    LoadEmpty();
+    editor.toolMode = 2;
+    editor.circleStage = 1;
+    editor.radius = row.radius;
+    if (row.quickMoveLength != 0) {
+      editor.quickMoveOn = 1;
+      editor.quickMoveLength = row.quickMoveLength;
+    }
+    Keys(row.keys);
+    EXPECT_EQ(editor.radius, row.expected);
+  }
+}
+
+TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
+  // Held against the edge of the range, every key is harmless: the move that
+  // would cross it is not made, and a moved line keeps its shape.
+  LoadEmpty();
+  editor.quickMoveOn = 1;
+  editor.quickMoveLength = 20000;
+  Keys("{Right}{Right}{Right}{Down}{Down}{Down}");
+  EXPECT_EQ(editor.cursorX, 20000);
+  EXPECT_EQ(editor.cursorY, 20000);
+  Keys("{Left}{Left}{Left}{Left}{Left}");
+  EXPECT_EQ(editor.cursorX, -20000);
+
+  editor.cursorX = 32000;
+  editor.endX = 0;
+  editor.toolMode = 1;
+  editor.lineStage = 2;
+  editor.quickMoveLength = 1000;
+  Keys("{Right}");
+  EXPECT_EQ(editor.cursorX, 32000);
+  EXPECT_EQ(editor.endX, 0);
+  Keys("{Left}");
+  EXPECT_EQ(editor.cursorX, 31000);
+  EXPECT_EQ(editor.endX, -1000);
+}
+
+TEST_F(EditorToolsTest, ColourKeysWrapAtTheModeBoundaries) {
+  struct Row {
+    std::string mode;
+    float colour;
+    std::string key;
+    float expected;
+  };
+  const Row rows[] = {
+      {"12", 15, "+", 0},   {"12", 0, "-", 15},    {"13", 255, "+", 256}, {"13", 256, "+", 1},
+      {"13", 1, "-", 256},  {"12", 200, "+", 0},   {"12", 200, "-", 199}, {"12", 2.5f, "+", 3.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + row.mode + " colour " + std::to_string(row.colour) + " " + row.key);
+    LoadEmpty(row.mode);
+    editor.colour = row.colour;
+    Keys(row.key);
+    EXPECT_EQ(editor.colour, row.expected);
+  }
+}
+
+TEST_F(EditorToolsTest, ColourEntryTakesTheModesRangeAndRingsOnADifference) {
+  struct Row {
+    std::string mode;
+    float colourBefore;
+    std::string entry;
+    float expected;
+    int beeps;
+  };
+  const Row rows[] = {
+      {"12", 1, "0", 0, 0},     {"12", 1, "15", 15, 0},  {"12", 1, "16", 1, 1},  {"12", 1, "-1", 1, 1},
+      {"13", 1, "256", 256, 0}, {"13", 5, "0", 5, 1},    {"13", 5, "", 5, 1},    {"12", 5, "", 0, 0},
+      {"12", 1, "2.5", 2.5f, 0},
+      // A colour left over from another mode, typed again: refused, but silently.
+      {"12", 200, "200", 200, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + row.mode + " entry \"" + row.entry + "\"");
+    LoadEmpty(row.mode);
+    editor.colour = row.colourBefore;
+    ScriptedDisplay& display = Keys("c" + row.entry + "{Enter}");
+    EXPECT_EQ(editor.colour, row.expected);
+    EXPECT_EQ(display.beeps, row.beeps);
+  }
+}
+
+TEST_F(EditorToolsTest, RecordsHoldTheValuesAsStored) {
+  LoadEmpty();
+  editor.cursorX = 100;
+  editor.cursorY = 50;
+  Keys("l");
+  editor.cursorX = 10;
+  editor.cursorY = 20;
+  Keys("ll");
+  EXPECT_EQ(WorkFileRecords(), "L\r\n 100 \r\n 50 \r\n 10 \r\n 20 \r\n 1 \r\nn\r\nn\r\n");
+
+  // Fractions are written as they are, never rounded: colour 2.5 draws as 2.
+  LoadEmpty();
+  editor.cursorX = 0.5f;
+  editor.cursorY = -3;
+  editor.colour = 2.5f;
+  Keys(" ");
+  EXPECT_EQ(WorkFileRecords(), "set\r\n .5 \r\n-3 \r\n 2.5 \r\n");
+  EXPECT_EQ(Pixel(0, 0), 0) << "the point is off the screen";
+  editor.cursorY = 4;
+  Keys(" ");
+  EXPECT_EQ(Pixel(0, 4), 2) << "x .5 rounds to 0, colour 2.5 to 2";
+}
+
+}  // namespace
+}  // namespace pxm::test
