@@ -10,6 +10,8 @@
 #include "editor/cursor_movement.h"
 #include "editor/editor_state.h"
 #include "editor/key_loop.h"
+#include "picture/number_field.h"
+#include "services/drawing.h"
 #include "tests/editor_fixture.h"
 
 namespace pxm::test {
@@ -269,6 +271,96 @@ TEST_F(EditorToolsTest, RecordsHoldTheValuesAsStored) {
   editor.cursorY = 4;
   Keys(" ");
   EXPECT_EQ(Pixel(0, 4), 2) << "x .5 rounds to 0, colour 2.5 to 2";
+}
+
+// A mode-12 picture all in colour 9 with an outlined box of colour 4 from (10, 10)
+// to (20, 20).
+std::string BoxOnBlue() {
+  return PictureHeaderBytes("Bild") + CrLfLines({"L", " 0 ", " 0 ", " 639 ", " 479 ", " 9 ", "j", "j",  //
+                                                 "L", " 10 ", " 10 ", " 20 ", " 20 ", " 4 ", "j", "n"});
+}
+
+TEST_F(EditorToolsTest, FillSpreadsOverTheRecordedPictureUpToItsOwnColour) {
+  Load(BoxOnBlue());
+  editor.cursorX = 15;
+  editor.cursorY = 15;
+  editor.colour = 4;
+  // Marks on the live screen that are not in the file must not stop the fill.
+  PlotPoint(16, 15, 4);
+  Keys("p");
+  EXPECT_EQ(Pixel(16, 15), 4);
+  EXPECT_EQ(Pixel(11, 19), 4);
+  EXPECT_EQ(Pixel(21, 15), 9) << "outside the box";
+  EXPECT_TRUE(WorkFileRecords().ends_with("P\r\n 15 \r\n 15 \r\n 4 \r\n"));
+  EXPECT_EQ(editor.isSaved, 0);
+}
+
+TEST_F(EditorToolsTest, FillInColourZeroPaintsOnlyTheCursorPixel) {
+  struct Row {
+    std::string mode;
+    float colour;
+  };
+  for (const Row& row : {Row{"12", 0}, Row{"13", 256}}) {
+    SCOPED_TRACE("mode " + row.mode);
+    Load(PictureHeaderBytes("Bild", row.mode) +
+         CrLfLines({"L", " 0 ", " 0 ", " 100 ", " 100 ", " 9 ", "j", "j"}));
+    editor.cursorX = 50;
+    editor.cursorY = 50;
+    editor.colour = row.colour;
+    Keys("p");
+    EXPECT_EQ(Pixel(50, 50), 0);
+    EXPECT_EQ(Pixel(51, 50), 9);
+    EXPECT_TRUE(WorkFileRecords().ends_with("P\r\n 50 \r\n 50 \r\n " + ShownNumber(row.colour) + " \r\n"));
+  }
+}
+
+TEST_F(EditorToolsTest, FillStartedOnItsOwnColourSpreadsButItsReplayDoesNot) {
+  Load(BoxOnBlue());
+  // On the box's left side, in the box's colour.
+  editor.cursorX = 10;
+  editor.cursorY = 15;
+  editor.colour = 4;
+  Keys("p");
+  EXPECT_EQ(Pixel(5, 15), 4) << "spread outside";
+  EXPECT_EQ(Pixel(15, 15), 4) << "and inside, through the cleared start pixel";
+  // The replay starts on a pixel of the border colour and paints nothing.
+  Keys("{F2}");
+  EXPECT_EQ(Pixel(5, 15), 9);
+  EXPECT_EQ(Pixel(15, 15), 9);
+}
+
+TEST_F(EditorToolsTest, RecordsBehindAnEndRecordAreKeptButNeverDrawn) {
+  Load(PictureHeaderBytes("Bild") + CrLfLines({"set", " 1 ", " 1 ", " 2 ", "end", "set", " 3 ", " 3 ", " 2 "}));
+  EXPECT_EQ(Pixel(1, 1), 2);
+  EXPECT_EQ(Pixel(3, 3), 0);
+  editor.cursorX = 5;
+  editor.cursorY = 5;
+  editor.colour = 7;
+  Keys(" {F2}");
+  EXPECT_EQ(WorkFileRecords(), "set\r\n 1 \r\n 1 \r\n 2 \r\nend\r\nset\r\n 3 \r\n 3 \r\n 2 \r\n"
+                               "set\r\n 5 \r\n 5 \r\n 7 \r\n");
+  EXPECT_EQ(Pixel(1, 1), 2);
+  EXPECT_EQ(Pixel(3, 3), 0);
+  EXPECT_EQ(Pixel(5, 5), 7) << "only the marker, drawn after the redraw";
+  EXPECT_EQ(Pixel(5, 6), 0);
+}
+
+TEST_F(EditorToolsTest, LineAndCircleToolsShareTheEndPoint) {
+  LoadEmpty();
+  editor.cursorX = 50;
+  editor.cursorY = 60;
+  // A line started, then a circle started at the cursor takes the end point over;
+  // the line records from the circle's centre, the circle around where it is then.
+  Keys("l{Right 10}e{Up 2}e{Right 5}");
+  EXPECT_EQ(editor.endX, 65);
+  Keys("l");
+  Keys("l");
+  Keys("e");
+  EXPECT_EQ(WorkFileRecords(),
+            "L\r\n 65 \r\n 60 \r\n 60 \r\n 60 \r\n 1 \r\nn\r\nn\r\n"
+            "E\r\n 65 \r\n 60 \r\n 3 \r\n 1 \r\n");
+  EXPECT_EQ(editor.cursorX, 65);
+  EXPECT_EQ(editor.toolMode, 0);
 }
 
 }  // namespace
