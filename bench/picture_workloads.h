@@ -1,12 +1,14 @@
-// Picture files for the replay benchmarks, written exactly as the editor writes
-// them (" 123 " number fields, CR LF) from a fixed seed, so every run replays the
-// same pictures. Each file is streamed to disk and never held in memory.
+// Picture files for the replay benchmarks, written by the editor's own record
+// writer from a fixed seed, so every run replays the same pictures. Each file is
+// streamed to disk and never held in memory.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "picture/record_writer.h"
 
 namespace pxm::bench {
 
@@ -23,64 +25,50 @@ class Sequence {
   std::uint64_t state_;
 };
 
+// Writes through the toolkit's own record writer, in large pieces.
 class PictureWriter {
  public:
   PictureWriter(const std::string& name, int mode) : file_(std::fopen(name.c_str(), "wb")) {
-    Text("PXM10");
-    Text("Pixmora File by Tarnwick");
-    Text(name);
-    Text("01-02-2024");
-    Text("12:00:00");
-    Text("Benchmark");
-    Text("Erzeugtes Bild");
-    Text(std::to_string(mode));
+    NewPictureHeader header;
+    header.createdName = name;
+    header.creationDate = "01-02-2024";
+    header.creationTime = "12:00:00";
+    header.title = "Benchmark";
+    header.description = "Erzeugtes Bild";
+    header.screenMode = std::to_string(mode);
+    AppendHeader(buffer_, header);
   }
-  ~PictureWriter() { std::fclose(file_); }
+  ~PictureWriter() {
+    Flush();
+    std::fclose(file_);
+  }
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
 
-  void Text(const std::string& text) { std::fprintf(file_, "%s\r\n", text.c_str()); }
-  void Number(int value) { std::fprintf(file_, "%c%d \r\n", value < 0 ? '-' : ' ', value < 0 ? -value : value); }
-
-  void Point(int x, int y, int colour) {
-    Text("set");
-    Number(x);
-    Number(y);
-    Number(colour);
-  }
+  void Point(int x, int y, int colour) { Add(PointRecord{F(x), F(y), F(colour)}); }
   void Line(int x1, int y1, int x2, int y2, int colour, const char* box, const char* fill) {
-    Text("L");
-    Number(x1);
-    Number(y1);
-    Number(x2);
-    Number(y2);
-    Number(colour);
-    Text(box);
-    Text(fill);
+    Add(LineRecord{F(x1), F(y1), F(x2), F(y2), F(colour), box, fill});
   }
-  void Circle(int x, int y, int radius, int colour) {
-    Text("E");
-    Number(x);
-    Number(y);
-    Number(radius);
-    Number(colour);
-  }
-  void Fill(int x, int y, int colour) {
-    Text("P");
-    Number(x);
-    Number(y);
-    Number(colour);
-  }
+  void Circle(int x, int y, int radius, int colour) { Add(CircleRecord{F(x), F(y), F(radius), F(colour)}); }
+  void Fill(int x, int y, int colour) { Add(FillRecord{F(x), F(y), F(colour)}); }
   void PrintAt(int row, int column, int colour, const std::string& text) {
-    Text("t");
-    Number(row);
-    Number(column);
-    Number(colour);
-    Text(text);
+    Add(TextRecord{F(row), F(column), F(colour), text});
   }
 
  private:
+  static float F(int value) { return static_cast<float>(value); }
+  template <typename Record>
+  void Add(const Record& record) {
+    AppendRecord(buffer_, record);
+    if (buffer_.size() >= (1 << 16)) Flush();
+  }
+  void Flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    buffer_.clear();
+  }
+
   std::FILE* file_;
+  std::string buffer_;
 };
 
 constexpr int kWidth = 640;
