@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/record_writer.h"
 #include "tests/run_program.h"
 
 namespace pxm::test {
@@ -24,11 +25,21 @@ inline std::string CrLfLines(std::initializer_list<std::string> lines) {
   return bytes;
 }
 
-// The eight header lines of a picture of the given title and screen mode line.
+// The eight header lines of a picture of the given title and screen mode line;
+// another first line makes a file of another version or kind.
 inline std::string PictureHeaderBytes(const std::string& title, const std::string& modeLine = "12",
                                       const std::string& firstLine = "PXM10") {
-  return CrLfLines({firstLine, "Pixmora File by Tarnwick", "BILD.PXM", "03-15-1995", "14:05:09", title,
-                    "Ein Test", modeLine});
+  NewPictureHeader header;
+  header.createdName = "BILD.PXM";
+  header.creationDate = "03-15-1995";
+  header.creationTime = "14:05:09";
+  header.title = title;
+  header.description = "Ein Test";
+  header.screenMode = modeLine;
+  std::string bytes;
+  AppendHeader(bytes, header);
+  if (firstLine != kPictureMagic) bytes.replace(0, kPictureMagic.size(), firstLine);
+  return bytes;
 }
 
 // The text rows of a snapshot's .txt file (trailing empty rows dropped).

@@ -8,6 +8,7 @@
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
+#include "picture/record_writer.h"
 #include "picture_test_support.h"
 #include "services/drawing.h"
 #include "services/screen.h"
@@ -19,8 +20,16 @@ using testing::ErrorOf;
 using testing::WriteBytes;
 
 std::string Header(int mode) {
-  return "PXM10\r\nPixmora File by Tarnwick\r\nTEST.PXM\r\n03-15-1995\r\n14:05:09\r\nTitel\r\n"
-         "Beschreibung\r\n" + std::to_string(mode) + "\r\n";
+  NewPictureHeader header;
+  header.createdName = "TEST.PXM";
+  header.creationDate = "03-15-1995";
+  header.creationTime = "14:05:09";
+  header.title = "Titel";
+  header.description = "Beschreibung";
+  header.screenMode = std::to_string(mode);
+  std::string bytes;
+  AppendHeader(bytes, header);
+  return bytes;
 }
 
 // Records are written one field per line; "|" separates the lines.
