@@ -4,6 +4,7 @@
 // once it runs and its memory does not depend on the length of the file.
 #include "picture/renderer.h"
 
+#include <limits>
 #include <string_view>
 
 #include "picture/field_reader.h"
@@ -81,8 +82,13 @@ void ReplayText(detail::Channel& channel, RecordVariables& record) {
 }  // namespace
 
 void RenderRecords(int channel, RecordVariables& record) {
+  RenderSomeRecords(channel, record, std::numeric_limits<long long>::max());
+}
+
+bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords) {
   detail::Channel& source = detail::InputChannel(channel);
-  while (!detail::AtEnd(source)) {
+  for (long long count = 0; count < maxRecords; ++count) {
+    if (detail::AtEnd(source)) return false;
     record.recordLine = source.line;
     detail::ReadTextInto(source, record.recordKeyword);
     LowerAsciiLetters(record.recordKeyword);
@@ -98,10 +104,11 @@ void RenderRecords(int channel, RecordVariables& record) {
     } else if (read == keyword::kTextMatch) {
       ReplayText(source, record);
     } else if (read == keyword::kEndMatch) {
-      return;
+      return false;
     }
     // Any other keyword line has been consumed and is passed over.
   }
+  return !detail::AtEnd(source);
 }
 
 }  // namespace pxm

@@ -28,5 +28,9 @@ struct RecordVariables {
 // first record) until the end of the file or an "end" record. The screen must
 // already be in the picture's mode.
 void RenderRecords(int channel, RecordVariables& record);
+// The same, stopping after at most maxRecords records (every keyword line read
+// counts as one). True while records may be left; false once the replay has
+// reached the end of the file or an "end" record.
+bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords);
 
 }  // namespace pxm

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include "services/errors.h"
 
 namespace pxm {
 namespace {
@@ -49,6 +52,49 @@ void SyncFolderOf(const std::filesystem::path& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  std::filesystem::path target = FollowLinks(path);
+  struct stat status {};
+  if (target.empty() || (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+    return kPathFileAccessError;
+  }
+  std::string temporary;
+  int fd = CreateTemporaryBeside(target, temporary);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    int code = ErrorCodeFromErrno(errno);
+    ::close(fd);
+    std::remove(temporary.c_str());
+    return code;
+  }
+  errno = 0;
+  bool written = false;
+  try {
+    written = write(file);
+  } catch (...) {
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    throw;
+  }
+  // A full disk often shows only when the last buffered bytes are flushed.
+  written = std::fflush(file) == 0 && written;
+  int code = written ? 0 : (errno != 0 ? ErrorCodeFromErrno(errno) : kDeviceIoError);
+  written = std::ferror(file) == 0 && written;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    code = ErrorCodeFromErrno(errno);
+  }
+  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) {
+    SyncFolderOf(target);
+    return 0;
+  }
+  if (written) code = ErrorCodeFromErrno(errno);
+  if (code == 0) code = kDeviceIoError;
+  std::remove(temporary.c_str());
+  return code;
 }
 
 }  // namespace pxm

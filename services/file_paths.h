@@ -4,7 +4,9 @@
 // links to the file they name first.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace pxm {
@@ -20,5 +22,13 @@ int CreateTemporaryBeside(const std::filesystem::path& target, std::string& temp
 
 // Syncs the folder holding path, so that a rename into it survives a power cut.
 void SyncFolderOf(const std::filesystem::path& path);
+
+// Writes a whole file through write, which gets a stream on a temporary file
+// beside the target and returns false when it fails; the temporary takes the
+// target's name only when every byte has reached the system. A link is followed
+// to the file it names; a target that is no plain file (a folder, a device) is
+// refused. Returns 0, or the error table's code; after a failure the target is as
+// it was and no temporary file is left.
+int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace pxm

@@ -88,39 +88,8 @@ bool FrameUsable(const Frame& frame) {
 
 int WritePngFile(const std::string& path, const Frame& frame, int scale) {
   if (scale < 1 || scale > 16 || !FrameUsable(frame)) return kIllegalFunctionCall;
-  std::filesystem::path target = FollowLinks(path);
-  struct stat status {};
-  if (target.empty() || (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
-    return kPathFileAccessError;
-  }
-  std::string temporary;
-  int fd = CreateTemporaryBeside(target, temporary);
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    int code = ErrorCodeFromErrno(errno);
-    ::close(fd);
-    std::remove(temporary.c_str());
-    return code;
-  }
   std::vector<png_byte> row(static_cast<std::size_t>(OutputWidth(frame, scale)) * 3);
-  bool written = EncodePng(file, frame, scale, row);
-  // A full disk often shows only when the last buffered bytes are flushed.
-  written = std::fflush(file) == 0 && written;
-  int code = written ? 0 : (errno != 0 ? ErrorCodeFromErrno(errno) : kDeviceIoError);
-  written = std::ferror(file) == 0 && written;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    code = ErrorCodeFromErrno(errno);
-  }
-  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncFolderOf(target);
-    return 0;
-  }
-  if (written) code = ErrorCodeFromErrno(errno);
-  if (code == 0) code = kDeviceIoError;
-  std::remove(temporary.c_str());
-  return code;
+  return WriteFileReplacing(path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); });
 }
 
 bool WritePng(const std::string& path, const Frame& frame, int scale) {

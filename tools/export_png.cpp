@@ -21,6 +21,7 @@
 #include "services/errors.h"
 #include "services/png_writer.h"
 #include "tools/picture_replay.h"
+#include "tools/timelapse.h"
 
 namespace pxm {
 
@@ -28,13 +29,18 @@ namespace {
 
 constexpr int kPictureChannel = 1;
 constexpr int kMaxScale = 8;
+constexpr int kMaxFrames = 100000;
+constexpr double kMaxSeconds = 3600;
 
-constexpr std::string_view kUsage = "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n";
+constexpr std::string_view kUsage =
+    "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
+    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N]\n";
 
 constexpr std::string_view kHelp =
     "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n"
     "\n"
     "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
+    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N]\n"
     "\n"
     "Das Bild wird wie im Editor aus seinen Einträgen aufgebaut, in seinem eigenen\n"
     "Bildschirmmodus und mit denselben Zeichenroutinen, und in der Größe des Modus\n"
@@ -43,9 +49,15 @@ constexpr std::string_view kHelp =
     "\n"
     "  --scale N   vergrößert jeden Bildpunkt N-fach (N von 1 bis 8); Modus 13\n"
     "              wird dabei wie auf dem Monitor auf 4:3 gestreckt.\n"
+    "  --timelapse schreibt statt des Bildes ein animiertes GIF, das zeigt, wie das\n"
+    "              Bild entstand: vom leeren Bildschirm Eintrag für Eintrag bis zum\n"
+    "              fertigen Bild, das danach zwei Sekunden stehen bleibt.\n"
+    "  --frames N  Zahl der Einzelbilder (Vorgabe 250; höchstens eins je Eintrag).\n"
+    "  --seconds S Dauer des Aufbaus in Sekunden (Vorgabe 10; höchstens 25 Bilder\n"
+    "              je Sekunde).\n"
     "  --help      zeigt diese Hilfe.\n"
     "\n"
-    "Rückgabewert: 0, wenn die PNG-Datei geschrieben wurde; 1 bei einer Datei, die\n"
+    "Rückgabewert: 0, wenn die Ausgabedatei geschrieben wurde; 1 bei einer Datei, die\n"
     "kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim Lesen, Zeichnen oder\n"
     "Schreiben (die Meldung nennt die Fehlernummer und die Zeile der Bilddatei);\n"
     "2 bei falschem Aufruf. Nach einem Fehler bleibt eine vorhandene AUSGABE.png\n"
@@ -55,6 +67,8 @@ struct Arguments {
   std::string picturePath;
   std::string pngPath;
   int scale = 1;
+  bool timelapse = false;
+  TimelapseOptions timelapseOptions;
 };
 
 int UsageError(std::string_view problem) {
@@ -62,10 +76,33 @@ int UsageError(std::string_view problem) {
   return 2;
 }
 
-bool ParseScale(std::string_view text, int& scale) {
+bool ParseWhole(std::string_view text, int& value, int lowest, int highest) {
   const char* end = text.data() + text.size();
-  auto [stop, failure] = std::from_chars(text.data(), end, scale);
-  return failure == std::errc() && stop == end && scale >= 1 && scale <= kMaxScale;
+  auto [stop, failure] = std::from_chars(text.data(), end, value);
+  return failure == std::errc() && stop == end && value >= lowest && value <= highest;
+}
+
+bool ParseSeconds(std::string_view text, double& seconds) {
+  const char* end = text.data() + text.size();
+  auto [stop, failure] = std::from_chars(text.data(), end, seconds);
+  return failure == std::errc() && stop == end && seconds > 0 && seconds <= kMaxSeconds;
+}
+
+// "--name VALUE" or "--name=VALUE"; false when the value is missing.
+bool OptionValue(int argc, char** argv, int& i, std::string_view name, std::string_view& value) {
+  std::string_view argument = argv[i];
+  if (argument == name) {
+    if (i + 1 >= argc) return false;
+    value = argv[++i];
+  } else {
+    value = argument.substr(name.size() + 1);
+  }
+  return true;
+}
+
+bool IsOption(std::string_view argument, std::string_view name) {
+  return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                              argument[name.size()] == '=');
 }
 
 // True when both paths name one existing file, also through a link or a second
@@ -82,6 +119,7 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
   std::string positional[2];
   int positionalCount = 0;
   bool optionsEnded = false;
+  bool framesOrSecondsGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -90,17 +128,28 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
     }
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && (argument == "--scale" || argument.starts_with("--scale="))) {
+    } else if (!optionsEnded && IsOption(argument, "--scale")) {
       std::string_view value;
-      if (argument == "--scale") {
-        if (i + 1 >= argc) return UsageError("--scale braucht eine Zahl");
-        value = argv[++i];
-      } else {
-        value = argument.substr(8);
-      }
-      if (!ParseScale(value, arguments.scale)) {
+      if (!OptionValue(argc, argv, i, "--scale", value)) return UsageError("--scale braucht eine Zahl");
+      if (!ParseWhole(value, arguments.scale, 1, kMaxScale)) {
         return UsageError("--scale nimmt eine ganze Zahl von 1 bis 8");
       }
+    } else if (!optionsEnded && argument == "--timelapse") {
+      arguments.timelapse = true;
+    } else if (!optionsEnded && IsOption(argument, "--frames")) {
+      std::string_view value;
+      if (!OptionValue(argc, argv, i, "--frames", value) ||
+          !ParseWhole(value, arguments.timelapseOptions.frames, 1, kMaxFrames)) {
+        return UsageError("--frames nimmt eine ganze Zahl von 1 bis 100000");
+      }
+      framesOrSecondsGiven = true;
+    } else if (!optionsEnded && IsOption(argument, "--seconds")) {
+      std::string_view value;
+      if (!OptionValue(argc, argv, i, "--seconds", value) ||
+          !ParseSeconds(value, arguments.timelapseOptions.seconds)) {
+        return UsageError("--seconds nimmt eine Zahl über 0 bis 3600");
+      }
+      framesOrSecondsGiven = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
       return UsageError("unbekannte Option " + std::string(argument));
     } else {
@@ -109,10 +158,12 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
     }
   }
   if (positionalCount < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
+  if (framesOrSecondsGiven && !arguments.timelapse) return UsageError("--frames und --seconds gehen nur mit --timelapse");
   arguments.picturePath = positional[0];
   arguments.pngPath = positional[1];
   if (SameFile(arguments.picturePath, arguments.pngPath)) {
-    return UsageError("die PNG-Datei würde die Bilddatei überschreiben");
+    return UsageError(arguments.timelapse ? "die GIF-Datei würde die Bilddatei überschreiben"
+                                          : "die PNG-Datei würde die Bilddatei überschreiben");
   }
   return -1;
 }
@@ -164,6 +215,17 @@ int RenderToPng(const Arguments& arguments) {
         std::cerr << "pxrender: " << arguments.picturePath
                   << ": Datei gefunden, aber keine Pixmora Datei.\n";
         return 1;
+    }
+    if (arguments.timelapse) {
+      TimelapseOptions options = arguments.timelapseOptions;
+      options.scale = arguments.scale;
+      int code = WriteTimelapse(kPictureChannel, arguments.picturePath, arguments.pngPath, options, record);
+      if (code != 0) {
+        std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
+        return 1;
+      }
+      CloseAllChannels();
+      return 0;
     }
     ReplayPictureFile(kPictureChannel, arguments.picturePath, record);
     CloseAllChannels();

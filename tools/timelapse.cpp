@@ -1,0 +1,169 @@
+// The timelapse keeps two frames: the screen, on which the replay goes on, and a
+// copy of the screen as the last frame showed it. Each frame is the rectangle
+// around every pixel that differs between them, scaled as the PNG output is, laid
+// over the frames before; so memory stays the same whatever the picture's size,
+// and a frame that changes a few pixels costs a few pixels.
+#include "tools/timelapse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/channels.h"
+#include "services/file_paths.h"
+#include "services/rounding.h"
+#include "services/screen.h"
+#include "tools/gif_writer.h"
+#include "tools/picture_replay.h"
+
+namespace pxm {
+namespace {
+
+constexpr int kFastestDelayCs = 4;  // 25 frames a second
+
+struct Rectangle {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// Output size and the nearest-neighbour mapping back to the screen, the same as
+// the PNG output's: a larger scale stretches every mode to 4:3.
+struct Scaling {
+  int sourceWidth, sourceHeight, width, height;
+  Scaling(const ModeGeometry& geometry, int scale)
+      : sourceWidth(geometry.width),
+        sourceHeight(geometry.height),
+        width(geometry.width * scale),
+        height(scale == 1 ? geometry.height : geometry.width * 3 / 4 * scale) {}
+  int SourceColumn(int x) const { return static_cast<int>(static_cast<long>(x) * sourceWidth / width); }
+  int SourceRow(int y) const { return static_cast<int>(static_cast<long>(y) * sourceHeight / height); }
+  // The first output column (row) whose source is at or beyond s.
+  int FirstColumnOf(int s) const {
+    return static_cast<int>((static_cast<long>(s) * width + sourceWidth - 1) / sourceWidth);
+  }
+  int FirstRowOf(int s) const {
+    return static_cast<int>((static_cast<long>(s) * height + sourceHeight - 1) / sourceHeight);
+  }
+};
+
+Rectangle ChangedArea(std::span<const std::uint8_t> now, std::span<const std::uint8_t> before, int width,
+                      int height) {
+  Rectangle area{width, height, 0, 0};
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* a = now.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const std::uint8_t* b = before.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    int first = 0;
+    while (first < width && a[first] == b[first]) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (a[last] == b[last]) --last;
+    area.left = std::min(area.left, first);
+    area.right = std::max(area.right, last + 1);
+    area.top = std::min(area.top, y);
+    area.bottom = y + 1;
+  }
+  return area;
+}
+
+class FrameWriter {
+ public:
+  FrameWriter(GifAnimation& gif, const Scaling& scaling) : gif_(gif), scaling_(scaling) {}
+
+  // The screen's part inside area (screen pixels), scaled, as one frame.
+  bool Write(const Rectangle& area, int delayCs) {
+    Rectangle out{scaling_.FirstColumnOf(area.left), scaling_.FirstRowOf(area.top),
+                  scaling_.FirstColumnOf(area.right), scaling_.FirstRowOf(area.bottom)};
+    const int width = out.right - out.left;
+    const int height = out.bottom - out.top;
+    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::span<const std::uint8_t> screen = ScreenPixels();
+    columns_.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) columns_[static_cast<std::size_t>(x)] = scaling_.SourceColumn(out.left + x);
+    std::uint8_t* row = pixels_.data();
+    for (int y = out.top; y < out.bottom; ++y, row += width) {
+      const std::uint8_t* source =
+          screen.data() + static_cast<std::size_t>(scaling_.SourceRow(y)) * static_cast<std::size_t>(scaling_.sourceWidth);
+      if (scaling_.width == scaling_.sourceWidth) {
+        std::copy(source + out.left, source + out.right, row);
+      } else {
+        for (int x = 0; x < width; ++x) row[x] = source[columns_[static_cast<std::size_t>(x)]];
+      }
+    }
+    return gif_.AddFrame(out.left, out.top, width, height, pixels_, delayCs);
+  }
+
+ private:
+  GifAnimation& gif_;
+  const Scaling& scaling_;
+  std::vector<std::uint8_t> pixels_;
+  std::vector<int> columns_;
+};
+
+long long CountRecords(int channel, const std::string& picturePath, RecordVariables& record) {
+  OpenChannelAtPath(channel, picturePath, ChannelMode::Input);
+  PictureHeader header = ReadPictureHeader(channel);
+  SetScreenMode(RoundToInteger(header.screenMode));
+  long long records = 0;
+  while (!AtEndOfFile(channel)) {
+    ++records;
+    if (!RenderSomeRecords(channel, record, 1)) break;
+  }
+  CloseChannel(channel);
+  return records;
+}
+
+}  // namespace
+
+TimelapsePlan PlanTimelapse(long long records, const TimelapseOptions& options) {
+  const double seconds = std::max(options.seconds, 0.01);
+  const long long fastest = std::max(1LL, static_cast<long long>(std::floor(seconds * 100 / kFastestDelayCs)));
+  long long frames = std::clamp<long long>(options.frames, 1, fastest);
+  // The empty screen and one frame a record at most.
+  frames = std::min(frames, records + 1);
+  TimelapsePlan plan;
+  plan.frames = static_cast<int>(frames);
+  plan.delayCs = std::max(kFastestDelayCs, static_cast<int>(std::lround(seconds * 100 / static_cast<double>(frames))));
+  return plan;
+}
+
+int WriteTimelapse(int channel, const std::string& picturePath, const std::string& gifPath,
+                   const TimelapseOptions& options, RecordVariables& record) {
+  const long long records = CountRecords(channel, picturePath, record);
+  const TimelapsePlan plan = PlanTimelapse(records, options);
+
+  OpenChannelAtPath(channel, picturePath, ChannelMode::Input);
+  PictureHeader header = ReadPictureHeader(channel);
+  SetScreenMode(RoundToInteger(header.screenMode));
+  const ModeGeometry& geometry = CurrentGeometry();
+  const Scaling scaling(geometry, options.scale);
+  std::vector<std::uint8_t> shown(ScreenPixels().begin(), ScreenPixels().end());
+
+  // The replay runs inside the writer, so an error while drawing leaves no GIF.
+  int code = WriteFileReplacing(gifPath, [&](std::FILE* file) {
+    GifAnimation gif;
+    if (!gif.Begin(file, scaling.width, scaling.height, ScreenPalette(), geometry.colourCount)) return false;
+    FrameWriter frames(gif, scaling);
+    const Rectangle whole{0, 0, geometry.width, geometry.height};
+    long long drawn = 0;
+    for (int frame = 0; frame < plan.frames; ++frame) {
+      const bool last = frame == plan.frames - 1;
+      // With one frame only, it shows the finished picture.
+      const long long target = plan.frames == 1 ? records : records * frame / (plan.frames - 1);
+      RenderSomeRecords(channel, record, target - drawn);
+      drawn = target;
+      Rectangle area = frame == 0 ? whole : ChangedArea(ScreenPixels(), shown, geometry.width, geometry.height);
+      // A frame that changes nothing still takes its time: one pixel, unchanged.
+      if (area.Empty()) area = {0, 0, 1, 1};
+      const int delay = last ? kFinalHoldCs : plan.delayCs;
+      if (!frames.Write(area, delay)) return false;
+      std::copy(ScreenPixels().begin(), ScreenPixels().end(), shown.begin());
+    }
+    return gif.End();
+  });
+  CloseChannel(channel);
+  return code;
+}
+
+}  // namespace pxm
