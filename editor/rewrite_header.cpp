@@ -6,6 +6,8 @@
 // F6 and F7 may run.
 #include "editor/rewrite_header.h"
 
+#include <string>
+
 #include "editor/editor_state.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
@@ -17,21 +19,21 @@ namespace {
 
 constexpr std::string_view kTemporaryFile = "TEST.DAT";
 
+// One header line: read whole into the first variable, then the second written
+// in its place (the same variable for a line that passes through).
+void ReplaceLine(std::string& readInto, const std::string& written) {
+  readInto = ReadWholeLine(1);
+  WriteTextLine(2, written);
+}
+
 // Lines 1 to 3 pass through unread, lines 4 and 5 into the state, the old lines
 // 6 to 8 are dropped for the values in memory; line 8 becomes a number field.
 void WriteNewHeader() {
-  for (int line = 1; line <= 3; ++line) {
-    editor.lineBuffer = ReadWholeLine(1);
-    WriteTextLine(2, editor.lineBuffer);
-  }
-  editor.creationDate = ReadWholeLine(1);
-  WriteTextLine(2, editor.creationDate);
-  editor.creationTime = ReadWholeLine(1);
-  WriteTextLine(2, editor.creationTime);
-  editor.menuScratch = ReadWholeLine(1);
-  WriteTextLine(2, editor.title);
-  editor.oldDescription = ReadWholeLine(1);
-  WriteTextLine(2, editor.description);
+  for (int line = 1; line <= 3; ++line) ReplaceLine(editor.lineBuffer, editor.lineBuffer);
+  ReplaceLine(editor.creationDate, editor.creationDate);
+  ReplaceLine(editor.creationTime, editor.creationTime);
+  ReplaceLine(editor.menuScratch, editor.title);
+  ReplaceLine(editor.oldDescription, editor.description);
   editor.oldScreenMode = ReadNumberField(1);
   WriteNumberLine(2, editor.screenMode);
 }
