@@ -62,7 +62,7 @@ std::vector<std::string> probeLog;
 void BindProbes(std::initializer_list<int> keys) {
   probeLog.clear();
   for (int key : keys) {
-    OnFunctionKey(key, [key] { probeLog.push_back("F" + std::to_string(key) + (ChannelOpen(1) ? " open" : " closed")); });
+    OnFunctionKey(key, [key] { probeLog.push_back(HandlerNote(key)); });
   }
 }
 

@@ -25,6 +25,10 @@
 
 namespace pxm::test {
 
+// What a stand-in for a function-key command notes when it runs: its key, and
+// whether the work file was open on channel 1 at that moment.
+inline std::string HandlerNote(int key) { return "F" + std::to_string(key) + (ChannelOpen(1) ? " open" : " closed"); }
+
 class EditorFixture : public pxm::testing::PictureFolder {
  protected:
   void SetUp() override {

@@ -117,7 +117,7 @@ void BindExitProbes() {
   static std::string log = "probes:";
   for (int key : {1, 2, 3, 5, 7}) {
     OnFunctionKey(key, [key] {
-      log += std::string(log.size() > 7 ? "," : "") + " F" + std::to_string(key) + (ChannelOpen(1) ? " open" : " closed");
+      log += std::string(log.size() > 7 ? ", " : " ") + HandlerNote(key);
       if (key == 1) ArmCommandKeys();
     });
   }
