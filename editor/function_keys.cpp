@@ -6,6 +6,7 @@
 #include "editor/editor_state.h"
 #include "editor/help_screen.h"
 #include "editor/redraw.h"
+#include "editor/save_picture.h"
 #include "editor/settings_menu.h"
 #include "editor/status_line.h"
 #include "editor/work_file.h"
@@ -75,11 +76,7 @@ void ToggleStatusLine() {
 void QuickSave() {
   WorkFileBusy busy;
   CloseChannel(1);
-  OpenChannel(1, editor.workFileName, ChannelMode::Input);
-  OpenChannel(2, editor.fileName, ChannelMode::Output);
-  CopyLines();
-  CloseChannel(1);
-  CloseChannel(2);
+  CopyWorkFileTo(editor.fileName);
   editor.isSaved = 1;
   RequestStatusRefresh();
   OpenChannel(1, editor.workFileName, ChannelMode::Append);

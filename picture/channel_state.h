@@ -30,6 +30,10 @@ struct Channel {
   // file beside it that replaces it when the channel is closed.
   std::string targetPath;
   std::string temporaryPath;
+  // Output into a folder that takes no new files goes into the target itself;
+  // its old bytes are kept so that a failed write can put them back.
+  bool inPlace = false;
+  std::string originalBytes;
 
   // Input: the unread bytes are [pos, end). sourceDone is set once the file has
   // no more bytes for the block, at its real end or at a 0x1A byte.

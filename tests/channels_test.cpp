@@ -15,12 +15,15 @@
 #include "picture_test_support.h"
 #include "services/codepage.h"
 #include "services/program_end.h"
+#include "tests/file_system_support.h"
 
 namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BecomeNobody;
 using testing::ErrorOf;
+using testing::InChild;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -38,19 +41,6 @@ class ChannelsTest : public testing::PictureFolder {
     return count;
   }
 };
-
-// Runs the body in a child process and returns its exit status (the body's
-// error code, or 0); 255 when the child could not set itself up.
-int InChild(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-}
-
-// In a child: drop root, so permissions count.
-bool BecomeNobody() { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }
 
 TEST_F(ChannelsTest, ChannelNumbersAndModesAreChecked) {
   WriteBytes("IN.DAT", "a\r\n");
@@ -213,12 +203,7 @@ TEST_F(ChannelsTest, FullDeviceFailsTheAppendAtOnce) {
 // old target whole and no temporary file behind.
 TEST_F(ChannelsTest, FullDiskKeepsTheOldTarget) {
   int result = InChild([this] {
-    if (::unshare(CLONE_NEWNS) != 0) return 255;
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 255;
-    if (::mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=64k") != 0) return 255;
-    // The mount hides the folder's old contents; the current folder must be
-    // entered again to be the new file system.
-    if (::chdir(Folder().c_str()) != 0) return 255;
+    if (!testing::MountSmallDisk(Folder())) return 255;
     WriteBytes("HAUS.PXM", "old\r\n");
     int code = ErrorOf([] {
       OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
@@ -260,6 +245,84 @@ TEST_F(ChannelsTest, PermissionsAreRefused) {
     EXPECT_EQ(result, kPermissionDenied);
   }
   EXPECT_EQ(ReadBytes("READONLY.PXM"), "old\r\n");
+}
+
+TEST_F(ChannelsTest, ReplacementKeepsPermissionBitsAndOwner) {
+  // Root may give the file back to its owner; any process keeps the bits.
+  const bool root = ::geteuid() == 0;
+  for (mode_t mode : {0644, 0600, 0640, 04755, 02775, 0444 | 0200}) {
+    SCOPED_TRACE(std::to_string(mode));
+    WriteBytes("BILD.PXM", "old\r\n");
+    if (root && ::chown("BILD.PXM", 65534, 65534) != 0) FAIL() << "chown";
+    ::chmod("BILD.PXM", mode);
+    OpenChannel(1, "BILD.PXM", ChannelMode::Output);
+    WriteTextLine(1, "new");
+    CloseChannel(1);
+    struct stat info {};
+    ASSERT_EQ(::stat("BILD.PXM", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (root) {
+      EXPECT_EQ(info.st_uid, 65534u);
+      EXPECT_EQ(info.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadBytes("BILD.PXM"), "new\r\n");
+  }
+}
+
+// A folder that takes no new files, holding a picture its user may write: the
+// picture is written in place, its old bytes come back when the write fails or
+// is given up, and nothing else appears in the folder.
+TEST_F(ChannelsTest, FolderThatTakesNoNewFilesIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change to another user";
+  struct Row {
+    const char* label;
+    bool smallDisk;
+    std::function<void()> write;
+    std::string expected;
+    int code;
+  };
+  const std::string old = "old picture\r\n" + std::string(3000, 'o') + "\r\n";
+  const Row rows[] = {
+      {"complete", false, [] { WriteTextLine(1, "new"); CloseChannel(1); }, "new\r\n", 0},
+      {"given up", false, [] { WriteTextLine(1, "new"); AbandonAllChannels(); }, old, 0},
+      {"disk full", true,
+       [] {
+         for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
+         CloseChannel(1);
+       },
+       old, kDiskFull},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    int result = InChild([&] {
+      if (row.smallDisk && !testing::MountSmallDisk(Folder())) return 255;
+      ::chmod(".", 0755);
+      WriteBytes("BILD.PXM", old);
+      ::chown("BILD.PXM", 65534, 65534);
+      struct stat before {};
+      ::stat("BILD.PXM", &before);
+      if (row.smallDisk) testing::FillDiskLeaving(0);
+      if (!BecomeNobody()) return 255;
+      int code = ErrorOf([&] {
+        OpenChannel(1, "BILD.PXM", ChannelMode::Output);
+        row.write();
+      });
+      struct stat after {};
+      ::stat("BILD.PXM", &after);
+      if (after.st_ino != before.st_ino) return 249;
+      if (ReadBytes("BILD.PXM") != row.expected) return 250;
+      if (OtherFiles({"BILD.PXM", "FILL"}) != 0) return 251;
+      return code;
+    });
+    if (result == 255) GTEST_SKIP() << "no private mount or no user nobody here";
+    EXPECT_EQ(result, row.code);
+  }
+  // A new file still needs a folder that takes it.
+  EXPECT_EQ(InChild([] {
+              if (!BecomeNobody()) return 255;
+              return ErrorOf([] { OpenChannel(1, "NEU.PXM", ChannelMode::Output); });
+            }),
+            kPermissionDenied);
 }
 
 TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,10 @@
 #include "tests/test_display.h"
 
 namespace pxm::test {
+
+// What a stand-in for a function-key command notes when it runs: its key, and
+// whether the work file was open on channel 1 at that moment.
+inline std::string HandlerNote(int key) { return "F" + std::to_string(key) + (ChannelOpen(1) ? " open" : " closed"); }
 
 class EditorFixture : public pxm::testing::PictureFolder {
  protected:
@@ -60,6 +66,38 @@ class EditorFixture : public pxm::testing::PictureFolder {
     } catch (const KeysRanOut&) {
     }
     return typed;
+  }
+
+  // Runs one step of the editor (not the key loop) while the script's keys are
+  // typed; a wait after the last key ends it. onFetch runs each time the editor
+  // asks for keys, to look at the editor in the middle of a step.
+  ScriptedDisplay& During(std::string_view script, const std::function<void()>& step,
+                          std::function<void()> onFetch = {}) {
+    auto display = std::make_unique<ScriptedDisplay>(script);
+    ScriptedDisplay& typed = *display;
+    typed.onFetch = std::move(onFetch);
+    UseDisplay(std::move(display));
+    try {
+      step();
+    } catch (const KeysRanOut&) {
+    }
+    return typed;
+  }
+  // Keys with a look at each request for keys.
+  ScriptedDisplay& KeysWatched(std::string_view script, std::function<void()> onFetch) {
+    return During(script, [] { RunKeyLoop(); }, std::move(onFetch));
+  }
+
+  // Line n (from 1) of a file, without its line end; "" past its end.
+  static std::string FileLine(const std::string& name, int n) {
+    std::string bytes = pxm::testing::ReadBytes(name);
+    std::size_t at = 0;
+    for (int line = 1; line < n && at != std::string::npos; ++line) {
+      at = bytes.find("\r\n", at);
+      if (at != std::string::npos) at += 2;
+    }
+    if (at == std::string::npos || at >= bytes.size()) return {};
+    return bytes.substr(at, bytes.find("\r\n", at) - at);
   }
 
   // The work file's bytes after its header, as recorded so far.
