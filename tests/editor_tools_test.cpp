@@ -30,41 +30,43 @@ std::string Describe(const ToolState& s) {
 }
 
 TEST_F(EditorToolsTest, ToolStagesFollowTheirKeysAndRecordOnTheThirdPress) {
-  // From a state, one key, the state after it and the record it appends.
+  // From a state, one key, the state after it, the end point (X2) and cursor (X1)
+  // after it, and the record it appends. Start: cursor (7, 9), end point (3, 4).
   struct Row {
     ToolState from;
     std::string key;
     ToolState to;
+    float endX, cursorX;
     std::string record;
   };
-  const std::string line = "L\r\n 7 \r\n 9 \r\n 7 \r\n 9 \r\n 1 \r\nn\r\nn\r\n";
-  const std::string circle = "E\r\n 7 \r\n 9 \r\n 1 \r\n 1 \r\n";
+  const std::string line = "L\r\n 3 \r\n 4 \r\n 7 \r\n 9 \r\n 1 \r\nn\r\nn\r\n";
+  const std::string circle = "E\r\n 3 \r\n 4 \r\n 2 \r\n 1 \r\n";
   const Row rows[] = {
-      {{0, 0, 0}, "l", {1, 1, 0}, ""},
-      {{1, 1, 0}, "l", {1, 2, 0}, ""},
-      {{1, 2, 0}, "l", {0, 0, 0}, line},
-      {{0, 0, 0}, "e", {2, 0, 1}, ""},
-      {{2, 0, 1}, "e", {2, 0, 2}, ""},
-      {{2, 0, 2}, "e", {0, 0, 0}, circle},
+      {{0, 0, 0}, "l", {1, 1, 0}, 7, 7, ""},
+      {{1, 1, 0}, "l", {1, 2, 0}, 3, 7, ""},
+      {{1, 2, 0}, "l", {0, 0, 0}, 3, 7, line},
+      {{0, 0, 0}, "e", {2, 0, 1}, 7, 7, ""},
+      {{2, 0, 1}, "e", {2, 0, 2}, 3, 7, ""},
+      {{2, 0, 2}, "e", {0, 0, 0}, 3, 3, circle},
       // Each command looks at its own stage only and takes the tool over.
-      {{1, 1, 0}, "e", {2, 1, 1}, ""},
-      {{2, 0, 1}, "l", {1, 1, 1}, ""},
-      {{2, 2, 1}, "l", {0, 0, 1}, line},
-      {{1, 1, 2}, "e", {0, 1, 0}, circle},
-      {{0, 1, 0}, "l", {0, 2, 0}, ""},
+      {{1, 1, 0}, "e", {2, 1, 1}, 7, 7, ""},
+      {{2, 0, 1}, "l", {1, 1, 1}, 7, 7, ""},
+      {{2, 2, 1}, "l", {0, 0, 1}, 3, 7, line},
+      {{1, 1, 2}, "e", {0, 1, 0}, 3, 3, circle},
+      {{0, 1, 0}, "l", {0, 2, 0}, 3, 7, ""},
       // Keys that are no tool commands leave the stages alone.
-      {{1, 2, 0}, "L", {1, 2, 0}, ""},
-      {{2, 0, 1}, "E", {2, 0, 1}, ""},
-      {{1, 1, 0}, "b", {1, 1, 0}, ""},
+      {{1, 2, 0}, "L", {1, 2, 0}, 3, 7, ""},
+      {{2, 0, 1}, "E", {2, 0, 1}, 3, 7, ""},
+      {{1, 1, 0}, "b", {1, 1, 0}, 3, 7, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Describe(row.from) + " key " + row.key);
     LoadEmpty();
     editor.cursorX = 7;
     editor.cursorY = 9;
-    editor.endX = 7;
-    editor.endY = 9;
-    editor.radius = 1;
+    editor.endX = 3;
+    editor.endY = 4;
+    editor.radius = 2;
     editor.toolMode = row.from.toolMode;
     editor.lineStage = row.from.lineStage;
     editor.circleStage = row.from.circleStage;
@@ -72,7 +74,37 @@ TEST_F(EditorToolsTest, ToolStagesFollowTheirKeysAndRecordOnTheThirdPress) {
     DispatchKey();
     EXPECT_EQ(ToolState({editor.toolMode, editor.lineStage, editor.circleStage}), row.to)
         << Describe({editor.toolMode, editor.lineStage, editor.circleStage});
+    EXPECT_EQ(editor.endX, row.endX);
+    EXPECT_EQ(editor.cursorX, row.cursorX);
     EXPECT_EQ(WorkFileRecords(), row.record);
+    const bool started = row.key == "e" && row.from.circleStage == 0;
+    EXPECT_EQ(editor.radius, started ? 1 : 2);
+    const bool toolKey = row.key == "l" || row.key == "e";
+    EXPECT_EQ(editor.isSaved, toolKey ? 0 : 1) << "every tool step, recording or not, marks the picture";
+  }
+}
+
+TEST_F(EditorToolsTest, DrawModeSetsAPointAtTheCursorWhateverTheArrowMoves) {
+  struct Row {
+    const char* situation;
+    ToolState tool;
+  };
+  for (const Row& row : {Row{"A line moving", {1, 2, 0}}, Row{"B circle moving", {2, 0, 2}},
+                         Row{"C circle sizing", {2, 0, 1}}}) {
+    SCOPED_TRACE(row.situation);
+    LoadEmpty();
+    editor.cursorX = 10;
+    editor.cursorY = 20;
+    editor.radius = 5;
+    editor.drawModeOn = 1;
+    editor.toolMode = row.tool.toolMode;
+    editor.lineStage = row.tool.lineStage;
+    editor.circleStage = row.tool.circleStage;
+    Keys("{Left}{Up}");
+    const bool cursorMoves = row.tool.lineStage == 2;
+    const std::string first = cursorMoves ? "set\r\n 9 \r\n 20 \r\n 1 \r\n" : "set\r\n 10 \r\n 20 \r\n 1 \r\n";
+    const std::string second = cursorMoves ? "set\r\n 9 \r\n 19 \r\n 1 \r\n" : "set\r\n 10 \r\n 20 \r\n 1 \r\n";
+    EXPECT_EQ(WorkFileRecords(), first + second);
   }
 }
 
@@ -126,7 +158,7 @@ TEST_F(EditorToolsTest, ArrowKeysCopyThePreviousValuesFirst) {
   EXPECT_EQ(editor.radius, 6);
 }
 
-TEST_F(EditorToolsTest, QuickMoveStepsAndRadiusFloor) {
+TEST_F(EditorToolsTest, QuickMoveStepsByItsLength) {
   struct Row {
     float length;
     std::string keys;
@@ -181,21 +213,37 @@ TEST_F(EditorToolsTest, RadiusStaysWithinZeroAndTheLargestRadius) {
 }
 
 TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
-  // Held against the edge of the range, every key is harmless: the move that
-  // would cross it is not made, and a moved line keeps its shape.
-  LoadEmpty();
-  editor.quickMoveOn = 1;
-  editor.quickMoveLength = 20000;
-  Keys("{Right}{Right}{Right}{Down}{Down}{Down}");
-  EXPECT_EQ(editor.cursorX, 20000);
-  EXPECT_EQ(editor.cursorY, 20000);
-  Keys("{Left}{Left}{Left}{Left}{Left}");
-  EXPECT_EQ(editor.cursorX, -20000);
+  // The limits themselves are reached; a move beyond them is not made.
+  struct Row {
+    float start, step;
+    std::string key;
+    float expected;
+  };
+  const Row rows[] = {
+      {32766, 1, "{Right}{Right}{Right}", 32767},
+      {-32767, 1, "{Left}{Left}{Left}", -32768},
+      {32766.5f, 1, "{Right}", 32766.5f},
+      {-32767.5f, 0.5f, "{Left}{Left}", -32768},
+      {0, 20000, "{Right}{Right}", 20000},
+      {0, 1e30f, "{Left}", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.start) + " " + row.key);
+    LoadEmpty();
+    editor.cursorX = row.start;
+    editor.quickMoveOn = 1;
+    editor.quickMoveLength = row.step;
+    Keys(row.key);
+    EXPECT_EQ(editor.cursorX, row.expected);
+  }
 
+  // A moved line keeps its shape: when one end would leave, neither moves.
+  LoadEmpty();
   editor.cursorX = 32000;
   editor.endX = 0;
   editor.toolMode = 1;
   editor.lineStage = 2;
+  editor.quickMoveOn = 1;
   editor.quickMoveLength = 1000;
   Keys("{Right}");
   EXPECT_EQ(editor.cursorX, 32000);
@@ -203,6 +251,15 @@ TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
   Keys("{Left}");
   EXPECT_EQ(editor.cursorX, 31000);
   EXPECT_EQ(editor.endX, -1000);
+  // A circle's centre at the edge, drawn clipped, with the largest radius.
+  LoadEmpty();
+  editor.toolMode = 2;
+  editor.circleStage = 2;
+  editor.endX = 32767;
+  editor.radius = kLargestRadius;
+  Keys("{Right}{Down}");
+  EXPECT_EQ(editor.endX, 32767);
+  EXPECT_EQ(editor.endY, 1);
 }
 
 TEST_F(EditorToolsTest, ColourKeysWrapAtTheModeBoundaries) {
