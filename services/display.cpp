@@ -21,17 +21,6 @@ std::unique_ptr<DisplayBackend>& Backend() {
 
 }  // namespace
 
-Frame CurrentFrame() {
-  const ModeGeometry& geometry = CurrentGeometry();
-  Frame frame;
-  frame.mode = geometry.mode;
-  frame.width = geometry.width;
-  frame.height = geometry.height;
-  frame.pixels = ScreenPixels();
-  frame.palette = &ScreenPalette();
-  return frame;
-}
-
 void StartDisplay(std::string_view programName) {
   const char* choice = std::getenv("PXM_DISPLAY");
   std::string name = choice ? choice : "";

@@ -9,20 +9,10 @@
 #include <span>
 #include <string_view>
 
-#include "services/screen.h"
+#include "services/frame.h"
 
 namespace pxm {
 
-struct Frame {
-  int mode = 0;                              // 0, 12 or 13; sets the aspect ratio
-  int width = 0;
-  int height = 0;
-  std::span<const std::uint8_t> pixels;      // width x height palette indices
-  const std::array<Rgb, 256>* palette = nullptr;
-};
-
-// The frame of the current screen.
-Frame CurrentFrame();
 
 class DisplayBackend {
  public:

@@ -54,7 +54,7 @@ constexpr std::string_view kHelp =
 struct Arguments {
   std::string picturePath;
   std::string pngPath;
-  int scale = 1;
+  int scale = kNativeSize;
 };
 
 int UsageError(std::string_view problem) {
