@@ -13,6 +13,17 @@
 
 namespace pxm {
 
+// Where the next typed character goes, in frame pixels: the bottom rows of the
+// text cursor's cell, in the text colour. A presenter may show it while the
+// program waits for typed input; it is never part of the pixels.
+struct TextCursorBar {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::uint8_t colour = 0;
+};
+
 struct Frame {
   int mode = 0;                              // 0, 12 or 13
   int width = 0;
@@ -20,6 +31,8 @@ struct Frame {
   int shownHeight = 0;                       // rows at 4:3 for the width (ModeGeometry)
   std::span<const std::uint8_t> pixels;      // width x height palette indices
   const std::array<Rgb, 256>* palette = nullptr;
+  std::uint64_t version = 0;                 // changes whenever the pixels change
+  TextCursorBar textCursor;
 };
 
 // The frame of the current screen.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "services/codepage.h"
-#include "services/headless_display.h"
+#include "display/headless_display.h"
 #include "services/keyboard.h"
 #include "services/png_writer.h"
 #include "services/program_end.h"

@@ -1,23 +1,29 @@
 // The SDL2 window, the default display. It is the only file that knows SDL.
 //
-// How it works: the screen's indexed frame is converted through its palette into
-// a streaming texture of the mode's own size (640x400, 640x480 or 320x200) and
-// drawn, nearest-neighbour, into the largest 4:3 rectangle that fits the window,
-// the rest black. A VGA monitor shows every mode at 4:3, so 640x400 and 320x200
-// are stretched vertically, not shown with square pixels. Nothing is drawn while
-// the program computes: the frame is uploaded when the screen's version has
-// changed and presented when the program asks for a key or pauses, or when the
-// window itself needs it (exposed, resized, toggled to full screen).
+// How it works: each frame handed to Present is kept as indexed pixels and shown
+// at the largest whole scale that fits the window, stretched to 4:3 by the same
+// rows-and-columns mapping the PNG files use (services/frame.h), so the window
+// and `pxrender --scale` show the very same pixels; the rest of the window is
+// black. Only a window smaller than the picture at scale 1 gets a smooth fit.
+// The scaled picture is made here, not by the renderer, and drawn one to one.
+//
+// Waiting: a request for a key blocks on the window's events until the next
+// event or the next change of the text cursor's blink, so a program waiting for
+// a key costs next to nothing; every polling loop of the programs waits for a
+// key and nothing else, so a poll may block the same way.
 //
 // Keys: the special keys (arrows, Home, End, PgUp, PgDn, Ins, Del, F1-F10, Enter,
 // Esc, Tab, Backspace) come from key events; every character comes from text input
 // converted to code page 437, so the keyboard layout decides what a key types
-// (a German layout swaps y and z and has its own umlaut keys).
+// (a German layout swaps y and z and has its own umlaut keys). A held key's
+// repeats are dropped while the key buffer still holds keys, so letting go stops
+// the cursor at once instead of working off a backlog.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -32,25 +38,29 @@
 
 #include "services/codepage.h"
 #include "services/display_backend.h"
+#include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
 #include "services/program_end.h"
-#include "services/screen.h"
-#include "services/window_factory.h"
+#include "display/window/sdl_window.h"
+
+// Xlib, through SDL's window information, last: its headers define macros such as
+// KeyPress that would clash with the names above.
+#include <SDL_syswm.h>
+#undef KeyPress
 
 namespace pxm {
 namespace {
 
-// The picture a VGA monitor shows, whatever the mode: 4:3, and 640x480 at scale 1.
+// The picture a VGA monitor shows in modes 0 and 12 at scale 1; the first window
+// is a whole multiple of it.
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 
-// A poll that finds no key waits this long for events, so an editor polling in a
-// loop sleeps most of the time; a blocking read waits longer per call.
-constexpr Uint64 kPollWaitMs = 5;
-constexpr Uint64 kBlockingWaitMs = 50;
-// Half a period of the text cursor's blink.
+// Half a period of the text cursor's blink; the waits never sleep longer.
 constexpr Uint64 kCursorBlinkMs = 270;
+// How long the first window waits for the window manager to tell its borders.
+constexpr Uint64 kBorderWaitMs = 300;
 
 // The bell: a quarter second at 800 Hz, faded in and out so it does not click.
 constexpr int kBellRate = 44100;
@@ -181,6 +191,34 @@ bool SpecialKey(const SDL_Keysym& keysym, KeyPress& key) {
   return false;
 }
 
+// Set by the X error handler when the window has been destroyed from outside
+// (xdotool windowclose, a killed window manager's clean-up): every later request
+// for it fails, and the program ends as when the window is closed.
+bool windowGone = false;
+int (*previousXErrorHandler)(::Display*, XErrorEvent*) = nullptr;
+
+int NoteGoneWindow(::Display* display, XErrorEvent* error) {
+  // Once the window is gone, every request that still names it fails; none of
+  // those failures matters any more.
+  if (windowGone || error->error_code == BadWindow || error->error_code == BadDrawable) {
+    windowGone = true;
+    return 0;
+  }
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+}
+
+// X takes the window title as UTF-8 (_NET_WM_NAME) only where Xlib's character
+// type locale is a UTF-8 one; with none set the en dash of the title would
+// reach the window manager as raw bytes. Only the character type changes, so
+// numbers are read and written as before.
+void UseUtf8CharacterType() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  const std::string_view name = chosen != nullptr ? chosen : "";
+  if (name.find("UTF-8") == std::string_view::npos && name.find("utf8") == std::string_view::npos) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
 class SdlWindow final : public DisplayBackend {
  public:
   SdlWindow() = default;
@@ -190,29 +228,51 @@ class SdlWindow final : public DisplayBackend {
 
   void Open(std::string_view title);
 
+  void Present(const Frame& frame) override {
+    if (!FrameComplete(frame)) return;
+    const bool sameSize = frame.width == frame_.width && frame.height == frame_.height;
+    if (!haveFrame_ || frame.version != frameVersion_ || !sameSize) {
+      const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+      pixels_.assign(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(count));
+      palette_ = *frame.palette;
+      frame_ = frame;
+      frame_.pixels = pixels_;
+      frame_.palette = &palette_;
+      frameVersion_ = frame.version;
+      haveFrame_ = true;
+      textureStale_ = true;
+      windowNeedsPresent_ = true;
+    }
+    const TextCursorBar& bar = frame.textCursor;
+    if (bar.x != cursor_.x || bar.y != cursor_.y || bar.colour != cursor_.colour || bar.height != cursor_.height) {
+      windowNeedsPresent_ = windowNeedsPresent_ || cursorShown_;
+    }
+    cursor_ = bar;
+  }
+
   void FetchKeys(bool wait) override {
     // A program waiting for typed input shows a blinking text cursor where the
     // next character goes, as a VGA text cursor does; polls show none.
-    const bool cursorOn = wait && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
-    if (cursorOn != cursorShown_) windowNeedsPresent_ = true;
-    cursorWanted_ = cursorOn;
-    PresentIfNeeded();
+    cursorWanted_ = wait;
     if (DrainEvents()) {
-      PresentIfNeeded();
+      ShowIfNeeded();
       return;
     }
-    WaitForKeyPress(wait ? kBlockingWaitMs : kPollWaitMs);
+    ShowIfNeeded();
+    WaitForEvent(MillisecondsToNextBlink());
   }
 
   void Pause(float seconds) override {
-    if (cursorShown_) windowNeedsPresent_ = true;
     cursorWanted_ = false;
-    PresentIfNeeded();
+    ShowIfNeeded();
     if (DrainEvents()) return;
     // NaN, negative and absurdly long pauses are kept within sane bounds rather
     // than turned into an undefined conversion.
     const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(static_cast<double>(seconds), 0.0, 1.0e7);
-    WaitForKeyPress(static_cast<Uint64>(clamped * 1000.0));
+    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(clamped * 1000.0);
+    for (Uint64 now = SDL_GetTicks64(); now < deadline; now = SDL_GetTicks64()) {
+      if (WaitForEvent(std::min(deadline - now, kCursorBlinkMs))) return;
+    }
   }
 
   void Beep() override {
@@ -230,6 +290,16 @@ class SdlWindow final : public DisplayBackend {
       SDL_CloseAudioDevice(audioDevice_);
       audioDevice_ = 0;
     }
+    if (windowGone) {
+      // SDL's clean-up of a window destroyed from outside fails request after
+      // request, and Xlib's handler, which SDL puts back as it quits, ends the
+      // program at the first: the process leaves the X server to let go.
+      texture_ = nullptr;
+      renderer_ = nullptr;
+      window_ = nullptr;
+      sdlStarted_ = false;
+      return;
+    }
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) {
@@ -245,16 +315,25 @@ class SdlWindow final : public DisplayBackend {
 
  private:
   void OpenAudio();
-  void PresentIfNeeded();
-  void Upload(const Frame& frame);
-  void Present();
+  void InstallXErrorHandler();
+  // The first window: the largest whole multiple of 640x480 that fits the
+  // usable desktop with the window manager's borders, centred in it.
+  void FitFirstWindow();
+  void ShowIfNeeded();
+  void Show();
+  // Makes the texture for the window's output size: the frame at whole scale,
+  // or at scale 1 for a smooth fit; returns where it goes in the window.
+  SDL_Rect PrepareTexture(int outputWidth, int outputHeight);
   void DrawTextCursor(const SDL_Rect& target);
   // Hands every waiting event on; true when one of them was a key press.
   bool DrainEvents();
-  // Waits up to the given time for a key press, handling other events on the way.
-  void WaitForKeyPress(Uint64 durationMs);
+  // Waits up to the given time for the next event and handles it and all behind
+  // it; true when a key press came.
+  bool WaitForEvent(Uint64 durationMs);
+  Uint64 MillisecondsToNextBlink() const;
   // True when the event was a key press for the buffer.
   bool HandleEvent(const SDL_Event& event);
+  void EndIfWindowGone();
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
@@ -262,14 +341,27 @@ class SdlWindow final : public DisplayBackend {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  bool textureSmooth_ = false;
+  bool textureStale_ = true;
   bool sdlStarted_ = false;
-  bool uploaded_ = false;
-  std::uint64_t uploadedVersion_ = 0;
+  unsigned long xWindow_ = 0;
+
+  // The last frame presented, with its own copy of the pixels and palette.
+  Frame frame_;
+  std::vector<std::uint8_t> pixels_;
+  std::array<Rgb, 256> palette_{};
+  std::uint64_t frameVersion_ = 0;
+  bool haveFrame_ = false;
+  TextCursorBar cursor_;
+  std::vector<Uint32> stretched_;
+
   bool windowNeedsPresent_ = true;
   bool cursorWanted_ = false;
   bool cursorShown_ = false;
   bool trace_ = false;
   bool firstFramePresented_ = false;
+  // A held key's repeat was dropped; the text input that follows it goes too.
+  bool dropRepeatText_ = false;
   SDL_AudioDeviceID audioDevice_ = 0;
   std::vector<std::int16_t> bellTone_;
 };
@@ -286,6 +378,7 @@ void SdlWindow::Open(std::string_view title) {
   // runs stay quiet.
   const char* trace = std::getenv("PXM_WINDOW_TRACE");
   trace_ = trace != nullptr && std::string_view(trace) == "1";
+  UseUtf8CharacterType();
 
   // Ctrl+C and kill keep their usual meaning even while the program computes and
   // reads no events; SDL would otherwise turn them into a close request. These
@@ -293,7 +386,6 @@ void SdlWindow::Open(std::string_view title) {
   // over the chosen driver and let SDL fall back to an invisible one.
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
   // A picture editor has no reason to keep the screen saver away or to turn off
   // the desktop's compositor.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -307,25 +399,21 @@ void SdlWindow::Open(std::string_view title) {
   }
   sdlStarted_ = true;
 
-  // The largest whole multiple of 640x480 that fits the desktop, at least 1.
-  int scale = 1;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = std::max(1, std::min(usable.w / kPictureWidth, usable.h / kPictureHeight));
-  }
   const std::string titleText(title);
-  window_ = SDL_CreateWindow(titleText.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kPictureWidth * scale, kPictureHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(titleText.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
+                             kPictureHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     FailToOpen(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError() + ".");
   }
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 2, kPictureHeight / 2);
+  FitFirstWindow();
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     FailToOpen(std::string("Das Fenster lässt sich nicht zeichnen: ") + SDL_GetError() + ".");
   }
+  // Only now: a renderer may make the X window anew.
+  InstallXErrorHandler();
   // Black until the program first asks for a key, instead of whatever was there.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -339,6 +427,41 @@ void SdlWindow::Open(std::string_view title) {
   SDL_StartTextInput();
 
   OpenAudio();
+}
+
+void SdlWindow::InstallXErrorHandler() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  xWindow_ = info.info.x11.window;
+  previousXErrorHandler = XSetErrorHandler(NoteGoneWindow);
+  // The raw X events tell when the window is destroyed from outside.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void SdlWindow::FitFirstWindow() {
+  SDL_ShowWindow(window_);
+  SDL_Rect usable{};
+  const int displayIndex = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0) return;
+  // The window manager tells the borders some time after the window is mapped.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  const Uint64 deadline = SDL_GetTicks64() + kBorderWaitMs;
+  while (SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) break;
+    if (top + left + bottom + right > 0) break;
+    SDL_Delay(10);
+  }
+  const int scale = std::max(1, std::min((usable.w - left - right) / kPictureWidth,
+                                         (usable.h - top - bottom) / kPictureHeight));
+  const int width = kPictureWidth * scale;
+  const int height = kPictureHeight * scale;
+  SDL_SetWindowSize(window_, width, height);
+  // Positions are those of the picture area, inside the borders.
+  const int x = usable.x + std::max(0, (usable.w - width - left - right) / 2) + left;
+  const int y = usable.y + std::max(0, (usable.h - height - top - bottom) / 2) + top;
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void SdlWindow::OpenAudio() {
@@ -357,92 +480,103 @@ void SdlWindow::OpenAudio() {
   SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
-void SdlWindow::PresentIfNeeded() {
+void SdlWindow::ShowIfNeeded() {
   if (window_ == nullptr) return;
-  const std::uint64_t version = ScreenVersion();
-  const bool changed = !uploaded_ || version != uploadedVersion_;
-  if (changed) {
-    Upload(CurrentFrame());
-    uploadedVersion_ = version;
-  }
-  if (changed || windowNeedsPresent_) Present();
+  const bool cursorOn = cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
+  if (cursorOn != cursorShown_) windowNeedsPresent_ = true;
+  if (windowNeedsPresent_) Show();
+  EndIfWindowGone();
 }
 
-void SdlWindow::Upload(const Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0 || frame.palette == nullptr ||
-      frame.pixels.size() < static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)) {
-    return;
-  }
-  if (texture_ == nullptr || textureWidth_ != frame.width || textureHeight_ != frame.height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                 frame.height);
-    if (texture_ == nullptr) return;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureWidth_ = frame.width;
-    textureHeight_ = frame.height;
-  }
-  std::array<Uint32, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb& c = (*frame.palette)[i];
-    colours[i] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
-  }
-  void* locked = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-  for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(locked) + static_cast<std::ptrdiff_t>(y) * pitch);
-    const std::uint8_t* source = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
-    for (int x = 0; x < frame.width; ++x) row[x] = colours[source[x]];
-  }
-  SDL_UnlockTexture(texture_);
-  uploaded_ = true;
-}
-
-void SdlWindow::Present() {
-  int outputWidth = 0;
-  int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  // The largest 4:3 rectangle in the window, centred; the bars stay black.
-  SDL_Rect target{0, 0, outputWidth, outputHeight};
-  if (outputWidth * 3 > outputHeight * 4) {
-    target.w = outputHeight * 4 / 3;
-  } else {
-    target.h = outputWidth * 3 / 4;
+SDL_Rect SdlWindow::PrepareTexture(int outputWidth, int outputHeight) {
+  const int wholeScale = std::min(outputWidth / frame_.width, outputHeight / frame_.shownHeight);
+  const bool smooth = wholeScale < 1;
+  const ShownSize size = ShownSizeAt(frame_, smooth ? 1 : wholeScale);
+  SDL_Rect target{0, 0, size.width, size.height};
+  if (smooth) {
+    // Below scale 1 no whole pixels fit: the largest 4:3 rectangle, smoothed.
+    if (outputWidth * size.height > outputHeight * size.width) {
+      target.h = outputHeight;
+      target.w = outputHeight * size.width / size.height;
+    } else {
+      target.w = outputWidth;
+      target.h = outputWidth * size.height / size.width;
+    }
   }
   target.x = (outputWidth - target.w) / 2;
   target.y = (outputHeight - target.h) / 2;
 
+  if (texture_ == nullptr || textureWidth_ != size.width || textureHeight_ != size.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
+    textureWidth_ = texture_ != nullptr ? size.width : 0;
+    textureHeight_ = texture_ != nullptr ? size.height : 0;
+    textureStale_ = true;
+  }
+  if (texture_ == nullptr) return target;
+  if (smooth != textureSmooth_ || textureStale_) {
+    SDL_SetTextureScaleMode(texture_, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    textureSmooth_ = smooth;
+  }
+  if (!textureStale_) return target;
+
+  std::array<Uint32, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb& c = palette_[i];
+    colours[i] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+  }
+  const int scale = size.width / frame_.width;
+  // The rows of the stretch are the PNG writer's (SourceRow), each made once.
+  stretched_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+  int madeRow = -1;
+  for (int y = 0; y < size.height; ++y) {
+    Uint32* row = stretched_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+    const int sourceRow = SourceRow(frame_, y, size.height);
+    if (sourceRow == madeRow) {
+      std::copy_n(row - size.width, size.width, row);
+      continue;
+    }
+    const std::uint8_t* source = pixels_.data() + static_cast<std::size_t>(sourceRow) * frame_.width;
+    for (int x = 0; x < frame_.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
+    madeRow = sourceRow;
+  }
+  SDL_UpdateTexture(texture_, nullptr, stretched_.data(), size.width * static_cast<int>(sizeof(Uint32)));
+  textureStale_ = false;
+  return target;
+}
+
+void SdlWindow::Show() {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  cursorShown_ = cursorWanted_ && texture_ != nullptr;
-  if (cursorShown_) DrawTextCursor(target);
+  cursorShown_ = false;
+  if (haveFrame_ && outputWidth > 0 && outputHeight > 0) {
+    const SDL_Rect target = PrepareTexture(outputWidth, outputHeight);
+    if (texture_ != nullptr) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+      cursorShown_ = cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
+      if (cursorShown_) DrawTextCursor(target);
+    }
+  }
   SDL_RenderPresent(renderer_);
   windowNeedsPresent_ = false;
-  if (uploaded_ && !firstFramePresented_) {
+  if (haveFrame_ && !firstFramePresented_) {
     firstFramePresented_ = true;
     if (trace_) std::fprintf(stderr, "pixmora: first frame presented\n");
   }
 }
 
 // The cursor is drawn over the scaled picture, not into the screen's pixels, so
-// snapshots and the recorded picture never contain it: the bottom two pixel rows
-// of the cell (one in 8x8 cells) in the text colour.
+// snapshots and the recorded picture never contain it.
 void SdlWindow::DrawTextCursor(const SDL_Rect& target) {
-  const ModeGeometry& geometry = CurrentGeometry();
-  if (geometry.width != textureWidth_ || geometry.height != textureHeight_) return;
-  const int thickness = geometry.cellHeight >= 16 ? 2 : 1;
-  const int left = (TextCursorColumn() - 1) * geometry.cellWidth;
-  const int bottom = TextCursorRow() * geometry.cellHeight;
-  auto toX = [&](int x) { return target.x + x * target.w / geometry.width; };
-  auto toY = [&](int y) { return target.y + y * target.h / geometry.height; };
-  const SDL_Rect bar{toX(left), toY(bottom - thickness), toX(left + geometry.cellWidth) - toX(left),
-                     toY(bottom) - toY(bottom - thickness)};
-  // In the 16-colour modes a text colour above 15 (mode 0's blinking ones) shows
-  // as its low four bits.
-  const int index = ForegroundColour() & (geometry.colourCount == 16 ? 0x0F : 0xFF);
-  const Rgb& colour = ScreenPalette()[static_cast<std::size_t>(index)];
+  auto toX = [&](int x) { return target.x + x * target.w / frame_.width; };
+  auto toY = [&](int y) { return target.y + y * target.h / frame_.height; };
+  const SDL_Rect bar{toX(cursor_.x), toY(cursor_.y), toX(cursor_.x + cursor_.width) - toX(cursor_.x),
+                     toY(cursor_.y + cursor_.height) - toY(cursor_.y)};
+  const Rgb& colour = palette_[cursor_.colour];
   SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
   SDL_RenderFillRect(renderer_, &bar);
 }
@@ -451,22 +585,26 @@ bool SdlWindow::DrainEvents() {
   bool gotKey = false;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) gotKey = HandleEvent(event) || gotKey;
+  EndIfWindowGone();
   return gotKey;
 }
 
-void SdlWindow::WaitForKeyPress(Uint64 durationMs) {
-  const Uint64 deadline = SDL_GetTicks64() + durationMs;
-  for (;;) {
-    const Uint64 now = SDL_GetTicks64();
-    if (now >= deadline) return;
-    SDL_Event event;
-    const Uint64 remaining = std::min<Uint64>(deadline - now, kBlockingWaitMs);
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(remaining)) == 0) continue;
-    bool gotKey = HandleEvent(event);
-    gotKey = DrainEvents() || gotKey;
-    PresentIfNeeded();
-    if (gotKey) return;
-  }
+bool SdlWindow::WaitForEvent(Uint64 durationMs) {
+  SDL_Event event;
+  const int timeout = static_cast<int>(std::clamp<Uint64>(durationMs, 1, kCursorBlinkMs));
+  bool gotKey = false;
+  if (SDL_WaitEventTimeout(&event, timeout) != 0) gotKey = HandleEvent(event);
+  gotKey = DrainEvents() || gotKey;
+  ShowIfNeeded();
+  return gotKey;
+}
+
+Uint64 SdlWindow::MillisecondsToNextBlink() const {
+  return kCursorBlinkMs - SDL_GetTicks64() % kCursorBlinkMs;
+}
+
+void SdlWindow::EndIfWindowGone() {
+  if (windowGone) EndProgram(kSwitchedOffStatus);
 }
 
 bool SdlWindow::HandleEvent(const SDL_Event& event) {
@@ -474,6 +612,12 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
     case SDL_QUIT:
       // Closing the window is switching the machine off: nothing is asked.
       EndProgram(kSwitchedOffStatus);
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow_) windowGone = true;
+      }
+      return false;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: EndProgram(kSwitchedOffStatus);
@@ -492,7 +636,7 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
       // The texture went with the device; it is made and filled again.
       texture_ = nullptr;
       textureWidth_ = textureHeight_ = 0;
-      uploaded_ = false;
+      textureStale_ = true;
       windowNeedsPresent_ = true;
       return false;
     case SDL_KEYDOWN: {
@@ -502,12 +646,20 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
         if (event.key.repeat == 0) ToggleFullscreen();
         return false;
       }
+      // A repeat arriving while the program has not yet taken the keys before
+      // it would only pile up behind them.
+      dropRepeatText_ = event.key.repeat != 0 && !KeyBufferEmpty();
+      if (dropRepeatText_) return false;
       KeyPress key;
       if (!SpecialKey(keysym, key)) return false;
       PushKey(key);
       return true;
     }
     case SDL_TEXTINPUT: {
+      if (dropRepeatText_) {
+        dropRepeatText_ = false;
+        return false;
+      }
       const std::string text = Cp437FromUtf8(event.text.text);
       for (char c : text) PushKey(KeyPress{false, static_cast<std::uint8_t>(c)});
       return !text.empty();
