@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,17 +208,30 @@ int NoteGoneWindow(::Display* display, XErrorEvent* error) {
   return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
 }
 
-// X takes the window title as UTF-8 (_NET_WM_NAME) only where Xlib's character
+// X takes the window title as UTF-8 (_NET_WM_NAME) only while Xlib's character
 // type locale is a UTF-8 one; with none set the en dash of the title would
-// reach the window manager as raw bytes. Only the character type changes, so
-// numbers are read and written as before.
-void UseUtf8CharacterType() {
-  const char* chosen = std::setlocale(LC_CTYPE, "");
-  const std::string_view name = chosen != nullptr ? chosen : "";
-  if (name.find("UTF-8") == std::string_view::npos && name.find("utf8") == std::string_view::npos) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+// reach the window manager as raw bytes. The locale is changed only while the
+// window is made and titled: SDL's keyboard input, started before, misreads its
+// own buffers under it (AddressSanitizer shows it reading past one), and
+// numbers are never affected.
+class Utf8CharacterType {
+ public:
+  Utf8CharacterType() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    saved_ = current != nullptr ? current : "C";
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    const std::string_view name = chosen != nullptr ? chosen : "";
+    if (name.find("UTF-8") == std::string_view::npos && name.find("utf8") == std::string_view::npos) {
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
   }
-}
+  ~Utf8CharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  Utf8CharacterType(const Utf8CharacterType&) = delete;
+  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 class SdlWindow final : public DisplayBackend {
  public:
@@ -378,7 +392,6 @@ void SdlWindow::Open(std::string_view title) {
   // runs stay quiet.
   const char* trace = std::getenv("PXM_WINDOW_TRACE");
   trace_ = trace != nullptr && std::string_view(trace) == "1";
-  UseUtf8CharacterType();
 
   // Ctrl+C and kill keep their usual meaning even while the program computes and
   // reads no events; SDL would otherwise turn them into a close request. These
@@ -400,6 +413,7 @@ void SdlWindow::Open(std::string_view title) {
   sdlStarted_ = true;
 
   const std::string titleText(title);
+  std::optional<Utf8CharacterType> utf8Title(std::in_place);
   window_ = SDL_CreateWindow(titleText.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
                              kPictureHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
@@ -412,6 +426,7 @@ void SdlWindow::Open(std::string_view title) {
   if (renderer_ == nullptr) {
     FailToOpen(std::string("Das Fenster lässt sich nicht zeichnen: ") + SDL_GetError() + ".");
   }
+  utf8Title.reset();
   // Only now: a renderer may make the X window anew.
   InstallXErrorHandler();
   // Black until the program first asks for a key, instead of whatever was there.
