@@ -55,7 +55,6 @@ def main():
     display = ":" + os.read(read, 32).decode().strip()
     os.close(read)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-    if os.environ.get("RD"): env["SDL_RENDER_DRIVER"] = os.environ["RD"]
     env.pop("PXM_DISPLAY", None)
 
     def xdotool(*words):

@@ -181,9 +181,10 @@ class WindowSmokeTest : public ::testing::Test {
   }
 
   // Starts pxnew in the window, in the test's folder.
-  std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}) {
+  // Starts pxnew (or another program) in the window, in the test's folder.
+  std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}, const char* program = PXNEW_PATH) {
     ChildOptions options;
-    options.argv = {PXNEW_PATH};
+    options.argv = {program};
     options.workDir = dir_.path();
     options.outFile = dir_ / "pxnew.out";
     options.errFile = dir_ / "pxnew.err";
@@ -242,8 +243,8 @@ class WindowSmokeTest : public ::testing::Test {
   // The creator's window, given the keyboard focus: without a window manager
   // keys would otherwise go to whatever window the pointer is over. It is found
   // by its class: xdotool cannot read a title in UTF-8.
-  std::string FocusCreatorWindow() {
-    std::optional<std::string> found = Tool({"xdotool", "search", "--sync", "--class", "pxnew"});
+  std::string FocusCreatorWindow(const std::string& program = "pxnew") {
+    std::optional<std::string> found = Tool({"xdotool", "search", "--sync", "--class", program});
     if (!found || found->empty()) return "";
     std::string window = found->substr(0, found->find('\n'));
     if (!Tool({"xdotool", "windowfocus", window})) return "";
@@ -361,6 +362,41 @@ int ZeroCrossings(const std::vector<std::int16_t>& samples, std::size_t from, st
   int crossings = 0;
   for (std::size_t i = from + 1; i < to; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
   return crossings;
+}
+
+// The window and pxrender --scale stretch alike: a mode-13 picture in a window of
+// 1000x700 is shown at scale 2, and those 640x480 pixels in the middle of the
+// window are exactly the PNG's.
+TEST_F(WindowSmokeTest, TheWindowShowsThePixelsOfTheScaledPng) {
+  if (!OnPath("import")) GTEST_SKIP() << "import is needed for screenshots";
+  fs::copy_file(fs::path(PIXMORA_SOURCE_DIR) / "samples" / "FARBEN.PXM", dir_ / "FARBEN.PXM");
+  ASSERT_TRUE(Tool({PXRENDER_PATH, "FARBEN.PXM", "scaled.png", "--scale", "2"}));
+  std::optional<RgbImage> scaled = ReadPng(dir_ / "scaled.png");
+  ASSERT_TRUE(scaled && scaled->width == 640 && scaled->height == 480);
+
+  std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH);
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  const std::string window = FocusCreatorWindow("pxedit");
+  ASSERT_FALSE(window.empty());
+  // The banner, the name, then the three keys of the loading screens.
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_TRUE(Type("farben"));
+  ASSERT_TRUE(Keys({"Return", "space", "space", "space"}));
+  ASSERT_TRUE(Tool({"xdotool", "windowsize", window, "1000", "700"}));
+  // The window opened at 192,144 on the 1024x768 desktop.
+  const int left = 192 + (1000 - 640) / 2;
+  const int top = 144 + (700 - 480) / 2;
+  int differing = -1;
+  for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    std::optional<RgbImage> shot = Screenshot("scaled-window");
+    ASSERT_TRUE(shot.has_value());
+    differing = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) differing += shot->At(left + x, top + y) != scaled->At(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // Fullscreen needs a window manager to carry it out; bare Xvfb has none.

@@ -5,7 +5,7 @@
 // rows-and-columns mapping the PNG files use (services/frame.h), so the window
 // and `pxrender --scale` show the very same pixels; the rest of the window is
 // black. Only a window smaller than the picture at scale 1 gets a smooth fit.
-// The scaled picture is made here, not by the renderer, and drawn one to one.
+// The scaled picture is made here and drawn into the window surface one to one.
 //
 // Waiting: a request for a key blocks on the window's events until the next
 // event or the next change of the text cursor's blink, so a program waiting for
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -254,7 +255,7 @@ class SdlWindow final : public DisplayBackend {
       frame_.palette = &palette_;
       frameVersion_ = frame.version;
       haveFrame_ = true;
-      textureStale_ = true;
+      pictureStale_ = true;
       windowNeedsPresent_ = true;
     }
     const TextCursorBar& bar = frame.textCursor;
@@ -308,20 +309,15 @@ class SdlWindow final : public DisplayBackend {
       // SDL's clean-up of a window destroyed from outside fails request after
       // request, and Xlib's handler, which SDL puts back as it quits, ends the
       // program at the first: the process leaves the X server to let go.
-      texture_ = nullptr;
-      renderer_ = nullptr;
       window_ = nullptr;
       sdlStarted_ = false;
       return;
     }
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    FreePicture();
     if (window_ != nullptr) {
       SDL_StopTextInput();
       SDL_DestroyWindow(window_);
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
     if (window_ != nullptr || sdlStarted_) SDL_Quit();
     window_ = nullptr;
     sdlStarted_ = false;
@@ -333,12 +329,17 @@ class SdlWindow final : public DisplayBackend {
   // The first window: the largest whole multiple of 640x480 that fits the
   // usable desktop with the window manager's borders, centred in it.
   void FitFirstWindow();
+  bool CursorPhaseOn() const;
   void ShowIfNeeded();
-  void Show();
-  // Makes the texture for the window's output size: the frame at whole scale,
-  // or at scale 1 for a smooth fit; returns where it goes in the window.
-  SDL_Rect PrepareTexture(int outputWidth, int outputHeight);
-  void DrawTextCursor(const SDL_Rect& target);
+  // Draws the whole window, or when only the text cursor's blink changed just
+  // the cursor's cell.
+  void Show(bool whole);
+  // Makes the picture for a window of the given size: the frame at the largest
+  // whole scale that fits, or at scale 1 for a smooth fit below it; sets where
+  // it goes in the window.
+  bool PreparePicture(const SDL_Surface& window);
+  void FreePicture();
+  SDL_Rect CursorRect() const;
   // Hands every waiting event on; true when one of them was a key press.
   bool DrainEvents();
   // Waits up to the given time for the next event and handles it and all behind
@@ -351,12 +352,12 @@ class SdlWindow final : public DisplayBackend {
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
-  bool textureSmooth_ = false;
-  bool textureStale_ = true;
+  // The frame as shown, scaled and stretched, and where it stands in the window.
+  SDL_Surface* picture_ = nullptr;
+  SDL_Surface* smoothPicture_ = nullptr;
+  SDL_Rect target_{};
+  bool pictureSmooth_ = false;
+  bool pictureStale_ = true;
   bool sdlStarted_ = false;
   unsigned long xWindow_ = 0;
 
@@ -367,7 +368,6 @@ class SdlWindow final : public DisplayBackend {
   std::uint64_t frameVersion_ = 0;
   bool haveFrame_ = false;
   TextCursorBar cursor_;
-  std::vector<Uint32> stretched_;
 
   bool windowNeedsPresent_ = true;
   bool cursorWanted_ = false;
@@ -421,18 +421,19 @@ void SdlWindow::Open(std::string_view title) {
   }
   SDL_SetWindowMinimumSize(window_, kPictureWidth / 2, kPictureHeight / 2);
   FitFirstWindow();
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) {
+  // The picture is drawn into the window's own pixels, no renderer between (SDL
+  // would otherwise put one behind the surface and make the window anew): a
+  // blink of the text cursor then sends the X server just the cursor's cell.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
     FailToOpen(std::string("Das Fenster lässt sich nicht zeichnen: ") + SDL_GetError() + ".");
   }
   utf8Title.reset();
-  // Only now: a renderer may make the X window anew.
   InstallXErrorHandler();
   // Black until the program first asks for a key, instead of whatever was there.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window_);
 
   // The mouse plays no part; its motion would only wake the waits.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -495,105 +496,133 @@ void SdlWindow::OpenAudio() {
   SDL_PauseAudioDevice(audioDevice_, 0);
 }
 
+bool SdlWindow::CursorPhaseOn() const {
+  return cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
+}
+
 void SdlWindow::ShowIfNeeded() {
   if (window_ == nullptr) return;
-  const bool cursorOn = cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
-  if (cursorOn != cursorShown_) windowNeedsPresent_ = true;
-  if (windowNeedsPresent_) Show();
+  if (windowNeedsPresent_) {
+    Show(true);
+  } else if (CursorPhaseOn() != cursorShown_) {
+    Show(false);
+  }
   EndIfWindowGone();
 }
 
-SDL_Rect SdlWindow::PrepareTexture(int outputWidth, int outputHeight) {
-  const int wholeScale = std::min(outputWidth / frame_.width, outputHeight / frame_.shownHeight);
-  const bool smooth = wholeScale < 1;
-  const ShownSize size = ShownSizeAt(frame_, smooth ? 1 : wholeScale);
-  SDL_Rect target{0, 0, size.width, size.height};
-  if (smooth) {
-    // Below scale 1 no whole pixels fit: the largest 4:3 rectangle, smoothed.
-    if (outputWidth * size.height > outputHeight * size.width) {
-      target.h = outputHeight;
-      target.w = outputHeight * size.width / size.height;
-    } else {
-      target.w = outputWidth;
-      target.h = outputWidth * size.height / size.width;
-    }
-  }
-  target.x = (outputWidth - target.w) / 2;
-  target.y = (outputHeight - target.h) / 2;
-
-  if (texture_ == nullptr || textureWidth_ != size.width || textureHeight_ != size.height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.width,
-                                 size.height);
-    textureWidth_ = texture_ != nullptr ? size.width : 0;
-    textureHeight_ = texture_ != nullptr ? size.height : 0;
-    textureStale_ = true;
-  }
-  if (texture_ == nullptr) return target;
-  if (smooth != textureSmooth_ || textureStale_) {
-    SDL_SetTextureScaleMode(texture_, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    textureSmooth_ = smooth;
-  }
-  if (!textureStale_) return target;
-
-  std::array<Uint32, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb& c = palette_[i];
-    colours[i] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
-  }
-  const int scale = size.width / frame_.width;
-  // The rows of the stretch are the PNG writer's (SourceRow), each made once.
-  stretched_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-  int madeRow = -1;
-  for (int y = 0; y < size.height; ++y) {
-    Uint32* row = stretched_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
-    const int sourceRow = SourceRow(frame_, y, size.height);
-    if (sourceRow == madeRow) {
-      std::copy_n(row - size.width, size.width, row);
-      continue;
-    }
-    const std::uint8_t* source = pixels_.data() + static_cast<std::size_t>(sourceRow) * frame_.width;
-    for (int x = 0; x < frame_.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
-    madeRow = sourceRow;
-  }
-  SDL_UpdateTexture(texture_, nullptr, stretched_.data(), size.width * static_cast<int>(sizeof(Uint32)));
-  textureStale_ = false;
-  return target;
+void SdlWindow::FreePicture() {
+  if (picture_ != nullptr) SDL_FreeSurface(picture_);
+  if (smoothPicture_ != nullptr) SDL_FreeSurface(smoothPicture_);
+  picture_ = nullptr;
+  smoothPicture_ = nullptr;
 }
 
-void SdlWindow::Show() {
-  int outputWidth = 0;
-  int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  cursorShown_ = false;
-  if (haveFrame_ && outputWidth > 0 && outputHeight > 0) {
-    const SDL_Rect target = PrepareTexture(outputWidth, outputHeight);
-    if (texture_ != nullptr) {
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-      cursorShown_ = cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
-      if (cursorShown_) DrawTextCursor(target);
+bool SdlWindow::PreparePicture(const SDL_Surface& window) {
+  const int wholeScale = std::min(window.w / frame_.width, window.h / frame_.shownHeight);
+  const bool smooth = wholeScale < 1;
+  const ShownSize size = ShownSizeAt(frame_, smooth ? 1 : wholeScale);
+  target_ = SDL_Rect{0, 0, size.width, size.height};
+  if (smooth) {
+    // Below scale 1 no whole pixels fit: the largest 4:3 rectangle, smoothed.
+    if (window.w * size.height > window.h * size.width) {
+      target_.h = window.h;
+      target_.w = window.h * size.width / size.height;
+    } else {
+      target_.w = window.w;
+      target_.h = window.w * size.height / size.width;
     }
   }
-  SDL_RenderPresent(renderer_);
+  target_.x = (window.w - target_.w) / 2;
+  target_.y = (window.h - target_.h) / 2;
+
+  if (picture_ == nullptr || picture_->w != size.width || picture_->h != size.height) {
+    FreePicture();
+    picture_ = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    pictureStale_ = true;
+  }
+  if (picture_ == nullptr) return false;
+  if (pictureStale_) {
+    std::array<Uint32, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const Rgb& c = palette_[i];
+      colours[i] = 0xFF000000u | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    }
+    const int scale = size.width / frame_.width;
+    // The rows of the stretch are the PNG writer's (SourceRow), each made once.
+    auto* first = static_cast<std::uint8_t*>(picture_->pixels);
+    int madeRow = -1;
+    for (int y = 0; y < size.height; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(first + static_cast<std::ptrdiff_t>(y) * picture_->pitch);
+      const int sourceRow = SourceRow(frame_, y, size.height);
+      if (sourceRow == madeRow) {
+        std::memcpy(row, first + static_cast<std::ptrdiff_t>(y - 1) * picture_->pitch,
+                    static_cast<std::size_t>(size.width) * sizeof(Uint32));
+        continue;
+      }
+      const std::uint8_t* source = pixels_.data() + static_cast<std::size_t>(sourceRow) * frame_.width;
+      for (int x = 0; x < frame_.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
+      madeRow = sourceRow;
+    }
+    pictureStale_ = false;
+    if (smoothPicture_ != nullptr) SDL_FreeSurface(smoothPicture_);
+    smoothPicture_ = nullptr;
+  }
+  pictureSmooth_ = smooth;
+  return true;
+}
+
+// The cursor is drawn over the scaled picture, not into the screen's pixels, so
+// snapshots and the recorded picture never contain it.
+SDL_Rect SdlWindow::CursorRect() const {
+  auto toX = [&](int x) { return target_.x + x * target_.w / frame_.width; };
+  auto toY = [&](int y) { return target_.y + y * target_.h / frame_.height; };
+  return SDL_Rect{toX(cursor_.x), toY(cursor_.y), toX(cursor_.x + cursor_.width) - toX(cursor_.x),
+                  toY(cursor_.y + cursor_.height) - toY(cursor_.y)};
+}
+
+void SdlWindow::Show(bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const bool cursorOn = CursorPhaseOn() && haveFrame_;
+  const Rgb& colour = palette_[cursor_.colour];
+  const Uint32 cursorColour = SDL_MapRGB(surface->format, colour.r, colour.g, colour.b);
+  if (!whole && picture_ != nullptr && !pictureSmooth_) {
+    // A blink: the cursor's cell alone, drawn or taken back from the picture.
+    SDL_Rect bar = CursorRect();
+    SDL_Rect update = bar;
+    if (cursorOn) {
+      SDL_FillRect(surface, &bar, cursorColour);
+    } else {
+      SDL_Rect source{bar.x - target_.x, bar.y - target_.y, bar.w, bar.h};
+      SDL_BlitSurface(picture_, &source, surface, &bar);
+    }
+    cursorShown_ = cursorOn;
+    SDL_UpdateWindowSurfaceRects(window_, &update, 1);
+    return;
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  cursorShown_ = false;
+  if (haveFrame_ && PreparePicture(*surface)) {
+    SDL_Rect target = target_;
+    if (!pictureSmooth_) {
+      SDL_BlitSurface(picture_, nullptr, surface, &target);
+    } else {
+      // The linear stretch wants the window's own pixel format.
+      if (smoothPicture_ == nullptr) smoothPicture_ = SDL_ConvertSurface(picture_, surface->format, 0);
+      if (smoothPicture_ != nullptr) SDL_SoftStretchLinear(smoothPicture_, nullptr, surface, &target);
+    }
+    if (cursorOn) {
+      SDL_Rect bar = CursorRect();
+      SDL_FillRect(surface, &bar, cursorColour);
+      cursorShown_ = true;
+    }
+  }
+  SDL_UpdateWindowSurface(window_);
   windowNeedsPresent_ = false;
   if (haveFrame_ && !firstFramePresented_) {
     firstFramePresented_ = true;
     if (trace_) std::fprintf(stderr, "pixmora: first frame presented\n");
   }
-}
-
-// The cursor is drawn over the scaled picture, not into the screen's pixels, so
-// snapshots and the recorded picture never contain it.
-void SdlWindow::DrawTextCursor(const SDL_Rect& target) {
-  auto toX = [&](int x) { return target.x + x * target.w / frame_.width; };
-  auto toY = [&](int y) { return target.y + y * target.h / frame_.height; };
-  const SDL_Rect bar{toX(cursor_.x), toY(cursor_.y), toX(cursor_.x + cursor_.width) - toX(cursor_.x),
-                     toY(cursor_.y + cursor_.height) - toY(cursor_.y)};
-  const Rgb& colour = palette_[cursor_.colour];
-  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, 255);
-  SDL_RenderFillRect(renderer_, &bar);
 }
 
 bool SdlWindow::DrainEvents() {
@@ -643,16 +672,6 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: windowNeedsPresent_ = true; break;
         default: break;
       }
-      return false;
-    case SDL_RENDER_TARGETS_RESET:
-      windowNeedsPresent_ = true;
-      return false;
-    case SDL_RENDER_DEVICE_RESET:
-      // The texture went with the device; it is made and filled again.
-      texture_ = nullptr;
-      textureWidth_ = textureHeight_ = 0;
-      textureStale_ = true;
-      windowNeedsPresent_ = true;
       return false;
     case SDL_KEYDOWN: {
       const SDL_Keysym& keysym = event.key.keysym;
