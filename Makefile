@@ -20,13 +20,17 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The programs' own end statuses (0 to 3: done, refused or error report, no
+# display, switched off by closing the window) are a normal end of a run.
+OWN_END = status=$$?; [ $$status -le 3 ] || exit $$status
+
 run: build
 	@scripts/prepare-pictures.sh pictures
-	cd pictures && ../$(BUILD)/editor/pxedit
+	cd pictures && ../$(BUILD)/editor/pxedit; $(OWN_END)
 
 run-creator: build
 	@scripts/prepare-pictures.sh pictures
-	cd pictures && ../$(BUILD)/creator/pxnew
+	cd pictures && ../$(BUILD)/creator/pxnew; $(OWN_END)
 
 test: test-normal test-sanitize fuzz
 
@@ -43,10 +47,16 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_picture
 	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS)
 
-bench: deps
+# Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
+# ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
+# ImageMagick, which takes minutes).
+BENCH_COMPARE_FLAGS ?=
+bench:
+	@scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_BENCH=ON -DPIXMORA_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/pixmora_bench
+	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender $(BENCH_COMPARE_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/run_editor.h"
-#include "services/display_backend.h"
+#include "display/display.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {

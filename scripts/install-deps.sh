@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
+# With --bench also what the side-by-side benchmark compares against.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libgif-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux unifont
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps x11-xkb-utils imagemagick python3 openbox
+  xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(python3-pil hyperfine imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

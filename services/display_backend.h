@@ -9,26 +9,20 @@
 #include <span>
 #include <string_view>
 
-#include "services/screen.h"
+#include "services/frame.h"
 
 namespace pxm {
-
-struct Frame {
-  int mode = 0;                              // 0, 12 or 13; sets the aspect ratio
-  int width = 0;
-  int height = 0;
-  std::span<const std::uint8_t> pixels;      // width x height palette indices
-  const std::array<Rgb, 256>* palette = nullptr;
-};
-
-// The frame of the current screen.
-Frame CurrentFrame();
 
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
-  // The program asks for a key (a poll, a wait or a read). The backend brings the
-  // window up to date and hands every key press it has to PushKey. With wait set
+  // The screen as it is now, handed over each time the program asks for a key or
+  // pauses, before FetchKeys or Pause. The frame's pixels are valid only during
+  // the call: a backend that shows it keeps its own copy. The headless display
+  // shows nothing and ignores it.
+  virtual void Present(const Frame& /*frame*/) {}
+  // The program asks for a key (a poll, a wait or a read). The backend hands
+  // every key press it has to PushKey. With wait set
   // (a blocking read or wait whose buffer is empty) it may block a while for input;
   // a poll waits at most a few milliseconds.
   virtual void FetchKeys(bool wait) = 0;

@@ -27,6 +27,12 @@ void AppendKey(std::string& text, const KeyPress& key) {
   text.push_back(static_cast<char>(key.code));
 }
 
+// The display shows the screen as it is whenever the program turns to it.
+void FetchFromDisplay(bool wait) {
+  Display().Present(CurrentFrame());
+  Display().FetchKeys(wait);
+}
+
 }  // namespace
 
 void PushKey(const KeyPress& key) {
@@ -43,7 +49,7 @@ bool KeyBufferEmpty() { return Buffer().empty(); }
 void ClearKeyBuffer() { Buffer().clear(); }
 
 std::string PollKey() {
-  if (Buffer().empty() && HasDisplay()) Display().FetchKeys(false);
+  if (Buffer().empty() && HasDisplay()) FetchFromDisplay(false);
   CheckPoint();
   std::string key;
   if (!Buffer().empty()) {
@@ -56,7 +62,7 @@ std::string PollKey() {
 KeyPress NextKeyPress() {
   while (Buffer().empty()) {
     if (!HasDisplay()) throw std::logic_error("a key was awaited with no display started");
-    Display().FetchKeys(true);
+    FetchFromDisplay(true);
   }
   KeyPress key = Buffer().front();
   Buffer().pop_front();
@@ -86,7 +92,9 @@ void WaitForKey() {
 }
 
 void SleepSeconds(float seconds) {
-  if (HasDisplay()) Display().Pause(seconds);
+  if (!HasDisplay()) return;
+  Display().Present(CurrentFrame());
+  Display().Pause(seconds);
 }
 
 void Beep() {

@@ -9,6 +9,7 @@
 #include "services/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,28 +28,45 @@ namespace {
 void QuietError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
 
-// Output size: the native size at scale 1; at a larger scale each pixel grows by
-// the scale and the height follows the 4:3 picture a VGA monitor shows.
-int OutputWidth(const Frame& frame, int scale) { return frame.width * scale; }
-int OutputHeight(const Frame& frame, int scale) {
-  return scale == 1 ? frame.height : frame.width * 3 / 4 * scale;
+ShownSize OutputSize(const Frame& frame, int scale) {
+  if (scale == kNativeSize) return {frame.width, frame.height};
+  return ShownSizeAt(frame, scale);
 }
 
-// Fills one output row: each source row is taken by the nearest-neighbour
-// mapping of output rows onto it.
-void FillRow(const Frame& frame, int scale, int outputRow, std::vector<png_byte>& row) {
-  int outputHeight = OutputHeight(frame, scale);
-  int sourceRow = static_cast<int>(static_cast<long>(outputRow) * frame.height / outputHeight);
-  const std::uint8_t* source = frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width;
+// Four bits a pixel hold the 16-colour modes; a frame with any index above 15
+// (no mode draws one, but a frame may be made by hand) takes eight.
+int BitDepth(const Frame& frame) {
+  if (frame.mode == 13) return 8;
+  const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (frame.pixels[i] > 15) return 8;
+  }
+  return 4;
+}
+
+// Packs one frame row, each pixel repeated scale times, into PNG pixel bytes.
+void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std::vector<png_byte>& row) {
   std::size_t out = 0;
-  for (int x = 0; x < frame.width; ++x) {
-    const Rgb& colour = (*frame.palette)[source[x]];
+  if (bitDepth == 8) {
+    for (int x = 0; x < width; ++x) {
+      for (int k = 0; k < scale; ++k) row[out++] = source[x];
+    }
+    return;
+  }
+  // Two pixels a byte, the left one in the high half.
+  int half = 0;
+  png_byte pending = 0;
+  for (int x = 0; x < width; ++x) {
     for (int k = 0; k < scale; ++k) {
-      row[out++] = colour.r;
-      row[out++] = colour.g;
-      row[out++] = colour.b;
+      if (half == 0) {
+        pending = static_cast<png_byte>(source[x] << 4);
+      } else {
+        row[out++] = static_cast<png_byte>(pending | source[x]);
+      }
+      half ^= 1;
     }
   }
+  if (half != 0) row[out] = pending;
 }
 
 bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_byte>& row) {
@@ -64,13 +82,35 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(OutputWidth(frame, scale)),
-               static_cast<png_uint_32>(OutputHeight(frame, scale)), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const ShownSize size = OutputSize(frame, scale);
+  const int bitDepth = BitDepth(frame);
+  const int colours = bitDepth == 4 ? 16 : 256;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), bitDepth,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < colours; ++i) {
+    const Rgb& colour = (*frame.palette)[static_cast<std::size_t>(i)];
+    palette[i] = png_color{colour.r, colour.g, colour.b};
+  }
+  png_set_PLTE(png, info, palette, colours);
+  // Measured on pictures of points, lines and circles: without row filters and
+  // with run-length matching the writing takes a fraction of zlib's default
+  // search, and indexed pixels rarely compress better with a filter. Files stay
+  // a third to half the size of the RGB ones.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
-  int outputHeight = OutputHeight(frame, scale);
-  for (int y = 0; y < outputHeight; ++y) {
-    FillRow(frame, scale, y, row);
+  const int sourceScale = scale == kNativeSize ? 1 : scale;
+  int packedRow = -1;
+  for (int y = 0; y < size.height; ++y) {
+    // A stretched frame repeats rows; each is packed once.
+    const int sourceRow = SourceRow(frame, y, size.height);
+    if (sourceRow != packedRow) {
+      PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
+              bitDepth, row);
+      packedRow = sourceRow;
+    }
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -78,17 +118,11 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
   return true;
 }
 
-bool FrameUsable(const Frame& frame) {
-  return frame.width > 0 && frame.height > 0 && frame.palette != nullptr &&
-         frame.pixels.size() >= static_cast<std::size_t>(frame.width) * frame.height;
-}
-
-
 }  // namespace
 
 int WritePngFile(const std::string& path, const Frame& frame, int scale) {
-  if (scale < 1 || scale > 16 || !FrameUsable(frame)) return kIllegalFunctionCall;
-  std::vector<png_byte> row(static_cast<std::size_t>(OutputWidth(frame, scale)) * 3);
+  if (scale < kNativeSize || scale > 16 || !FrameComplete(frame)) return kIllegalFunctionCall;
+  std::vector<png_byte> row(static_cast<std::size_t>(OutputSize(frame, scale).width));
   return WriteFileReplacing(path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); });
 }
 

@@ -19,9 +19,9 @@
 namespace pxm {
 namespace {
 
-constexpr ModeGeometry kMode0{0, 640, 400, 80, 25, 8, 16, 16};
-constexpr ModeGeometry kMode12{12, 640, 480, 80, 30, 8, 16, 16};
-constexpr ModeGeometry kMode13{13, 320, 200, 40, 25, 8, 8, 256};
+constexpr ModeGeometry kMode0{0, 640, 400, 80, 25, 8, 16, 16, 480};
+constexpr ModeGeometry kMode12{12, 640, 480, 80, 30, 8, 16, 16, 480};
+constexpr ModeGeometry kMode13{13, 320, 200, 40, 25, 8, 8, 256, 240};
 
 constexpr int kSoftKeyCount = 10;
 constexpr int kSoftKeyWidth = 8;       // columns per key on the soft-key line

@@ -27,6 +27,9 @@ struct ModeGeometry {
   int cellWidth;     // pixels of one text cell
   int cellHeight;
   int colourCount;   // 16 or 256
+  // A VGA monitor shows every mode at 4:3: the rows the picture fills there at
+  // its own width (480 for 640x400, 240 for 320x200).
+  int shownHeight;
 };
 
 // Geometry of a screen mode; error 5 for a mode the display does not offer.

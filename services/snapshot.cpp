@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "services/codepage.h"
-#include "services/display_backend.h"
 #include "services/png_writer.h"
 #include "services/screen.h"
 
@@ -38,8 +37,10 @@ std::string TextDump() {
   return dump;
 }
 
-bool WriteSnapshot(const std::string& name) {
-  bool pictureWritten = WritePng(name + ".png", CurrentFrame());
+bool WriteSnapshot(const std::string& name) { return WriteSnapshot(name, CurrentFrame()); }
+
+bool WriteSnapshot(const std::string& name, const Frame& frame) {
+  bool pictureWritten = WritePng(name + ".png", frame);
   bool textWritten = WriteTextFile(name + ".txt", TextDump());
   return pictureWritten && textWritten;
 }

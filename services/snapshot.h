@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "services/frame.h"
+
 namespace pxm {
 
-// False when either file cannot be written completely.
+// False when either file cannot be written completely. The first form takes the
+// current screen, the second the frame a display was handed.
 bool WriteSnapshot(const std::string& name);
+bool WriteSnapshot(const std::string& name, const Frame& frame);
 std::string TextDump();
 
 }  // namespace pxm

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "services/codepage.h"
-#include "services/headless_display.h"
+#include "display/headless_display.h"
 #include "services/keyboard.h"
 #include "services/png_writer.h"
 #include "services/program_end.h"
@@ -182,8 +182,9 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
     int width;
     int height;
   };
-  const Row rows[] = {{0, 1, 640, 400}, {12, 1, 640, 480}, {13, 1, 320, 200},
-                      {0, 2, 1280, 960}, {12, 2, 1280, 960}, {13, 3, 960, 720}};
+  const Row rows[] = {{0, kNativeSize, 640, 400}, {12, kNativeSize, 640, 480}, {13, kNativeSize, 320, 200},
+                      {0, 1, 640, 480},          {13, 1, 320, 240},           {0, 2, 1280, 960},
+                      {12, 2, 1280, 960},        {13, 3, 960, 720}};
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " scale " << row.scale);
     SetScreenMode(row.mode);
@@ -197,6 +198,7 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
       }
     }
     ASSERT_TRUE(WritePng("frame.png", CurrentFrame(), row.scale));
+    const int pixelWidth = std::max(row.scale, 1);
     Picture picture = ReadPng("frame.png");
     ASSERT_EQ(picture.width, row.width);
     ASSERT_EQ(picture.height, row.height);
@@ -209,7 +211,7 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
     int longest = 0;
     for (int y = 0; y < picture.height; ++y) {
       bool sameAsAbove = y > 0 && picture.At(0, y) == picture.At(0, y - 1) &&
-                         picture.At(row.scale, y) == picture.At(row.scale, y - 1);
+                         picture.At(pixelWidth, y) == picture.At(pixelWidth, y - 1);
       if (!sameAsAbove) {
         if (sourceRow >= 0) {
           shortest = std::min(shortest, runLength);
@@ -220,7 +222,7 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
       }
       ++runLength;
       for (int x = 0; x < picture.width; ++x) {
-        Rgb expected = palette[static_cast<std::size_t>((x / row.scale + 3 * sourceRow) % 16)];
+        Rgb expected = palette[static_cast<std::size_t>((x / pixelWidth + 3 * sourceRow) % 16)];
         if (!(picture.At(x, y) == expected)) {
           ADD_FAILURE() << "pixel " << x << "," << y;
           return;

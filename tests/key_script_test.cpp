@@ -1,6 +1,6 @@
 #include <string>
 
-#include "services/key_script.h"
+#include "display/key_script.h"
 
 #include <gtest/gtest.h>
 

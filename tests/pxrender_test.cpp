@@ -115,7 +115,9 @@ TEST(PxrenderTest, ScaleEnlargesAndStretchesModeThirteenToFourThirds) {
     std::vector<std::string> scaleArgs;
     int width, height;
   } rows[] = {
+      {"HAUS.PXM", {"--scale", "1"}, 640, 480},
       {"HAUS.PXM", {"--scale", "2"}, 1280, 960},
+      {"REGENBOG.PXM", {"--scale", "1"}, 320, 240},
       {"REGENBOG.PXM", {"--scale", "2"}, 640, 480},
       {"REGENBOG.PXM", {"--scale=3"}, 960, 720},
   };

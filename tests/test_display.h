@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "services/display_backend.h"
-#include "services/key_script.h"
+#include "display/key_script.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/snapshot.h"

@@ -139,12 +139,12 @@ class Child {
 // Xvfb on a display number it picks itself, so parallel runs never collide.
 class VirtualScreen {
  public:
-  explicit VirtualScreen(const fs::path& logFile) {
+  explicit VirtualScreen(const fs::path& logFile, const std::string& size = "1024x768") {
     int fds[2];
     if (pipe(fds) != 0) return;
     ChildOptions options;
     // No key repeat within five seconds: a slow test must not type a key twice.
-    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-ardelay", "5000",
+    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-ardelay", "5000",
                     "-nolisten", "tcp"};
     options.errFile = logFile;
     options.passAsFd3 = fds[1];
@@ -181,9 +181,10 @@ class WindowSmokeTest : public ::testing::Test {
   }
 
   // Starts pxnew in the window, in the test's folder.
-  std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}) {
+  // Starts pxnew (or another program) in the window, in the test's folder.
+  std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}, const char* program = PXNEW_PATH) {
     ChildOptions options;
-    options.argv = {PXNEW_PATH};
+    options.argv = {program};
     options.workDir = dir_.path();
     options.outFile = dir_ / "pxnew.out";
     options.errFile = dir_ / "pxnew.err";
@@ -199,6 +200,18 @@ class WindowSmokeTest : public ::testing::Test {
                    {"ASAN_OPTIONS", "detect_leaks=0"}};
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     return std::make_unique<Child>(options);
+  }
+
+  // Openbox on the virtual screen, given a moment to take it over.
+  std::unique_ptr<Child> StartWindowManager() {
+    ChildOptions manager;
+    manager.argv = {"openbox"};
+    manager.workDir = dir_.path();
+    manager.env = {{"DISPLAY", screen_->Name()}};
+    manager.errFile = dir_ / "openbox.log";
+    auto child = std::make_unique<Child>(manager);
+    std::this_thread::sleep_for(500ms);
+    return child;
   }
 
   // The window maps before anything is drawn; keys and screenshots wait for the
@@ -228,9 +241,10 @@ class WindowSmokeTest : public ::testing::Test {
   }
 
   // The creator's window, given the keyboard focus: without a window manager
-  // keys would otherwise go to whatever window the pointer is over.
-  std::string FocusCreatorWindow() {
-    std::optional<std::string> found = Tool({"xdotool", "search", "--sync", "--name", "pxnew"});
+  // keys would otherwise go to whatever window the pointer is over. It is found
+  // by its class: xdotool cannot read a title in UTF-8.
+  std::string FocusCreatorWindow(const std::string& program = "pxnew") {
+    std::optional<std::string> found = Tool({"xdotool", "search", "--sync", "--class", program});
     if (!found || found->empty()) return "";
     std::string window = found->substr(0, found->find('\n'));
     if (!Tool({"xdotool", "windowfocus", window})) return "";
@@ -269,8 +283,9 @@ TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
   // The banner in mode 0 (640x400) has a blue top text row, 16 pixels high and
   // the full width. On a 1024x768 desktop the window opens at scale 1, 640x480,
   // centred, so the row is 640 wide and 19.2 high (4:3, not square pixels). In a
-  // window resized to 900x300 the picture is 400x300 in the middle, black bars
-  // beside it, and the row is 12 high.
+  // window resized to 900x300, too small for scale 1, the picture is fitted
+  // smoothly, 400x300 in the middle, black bars beside it, and the row is 12
+  // high; at 900x700 it keeps scale 1, letterboxed.
   if (OnPath("import")) {
     struct Row {
       const char* label;
@@ -280,6 +295,8 @@ TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
     const Row rows[] = {
         {"as opened", 0, 0, 192, 831, 144, 19, 20},
         {"resized to 900x300", 900, 300, 442, 841, 144, 12, 13},
+        // Whole pixels after a resize: scale 1, letterboxed in the middle.
+        {"resized to 900x700", 900, 700, 322, 961, 254, 19, 20},
     };
     for (const Row& row : rows) {
       SCOPED_TRACE(row.label);
@@ -347,36 +364,74 @@ int ZeroCrossings(const std::vector<std::int16_t>& samples, std::size_t from, st
   return crossings;
 }
 
+// The window and pxrender --scale stretch alike: a mode-13 picture in a window of
+// 1000x700 is shown at scale 2, and those 640x480 pixels in the middle of the
+// window are exactly the PNG's.
+TEST_F(WindowSmokeTest, TheWindowShowsThePixelsOfTheScaledPng) {
+  if (!OnPath("import")) GTEST_SKIP() << "import is needed for screenshots";
+  fs::copy_file(fs::path(PIXMORA_SOURCE_DIR) / "samples" / "FARBEN.PXM", dir_ / "FARBEN.PXM");
+  ASSERT_TRUE(Tool({PXRENDER_PATH, "FARBEN.PXM", "scaled.png", "--scale", "2"}));
+  std::optional<RgbImage> scaled = ReadPng(dir_ / "scaled.png");
+  ASSERT_TRUE(scaled && scaled->width == 640 && scaled->height == 480);
+
+  std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH);
+  ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+  const std::string window = FocusCreatorWindow("pxedit");
+  ASSERT_FALSE(window.empty());
+  // The banner, the name, then the three keys of the loading screens.
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_TRUE(Type("farben"));
+  ASSERT_TRUE(Keys({"Return", "space", "space", "space"}));
+  ASSERT_TRUE(Tool({"xdotool", "windowsize", window, "1000", "700"}));
+  // The window opened at 192,144 on the 1024x768 desktop.
+  const int left = 192 + (1000 - 640) / 2;
+  const int top = 144 + (700 - 480) / 2;
+  int differing = -1;
+  for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    std::optional<RgbImage> shot = Screenshot("scaled-window");
+    ASSERT_TRUE(shot.has_value());
+    differing = 0;
+    // The editor's status line and soft keys (the last rows) and its cursor marker
+    // at the top-left pixel are not in the PNG.
+    for (int y = 0; y < 420; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (x < 4 && y < 4) continue;
+        differing += shot->At(left + x, top + y) != scaled->At(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 // Fullscreen needs a window manager to carry it out; bare Xvfb has none.
 TEST_F(WindowSmokeTest, AltEnterTogglesFullscreen) {
   if (!OnPath("openbox") || !OnPath("import")) GTEST_SKIP() << "openbox and import are needed for fullscreen";
-  ChildOptions manager;
-  manager.argv = {"openbox"};
-  manager.workDir = dir_.path();
-  manager.env = {{"DISPLAY", screen_->Name()}};
-  manager.errFile = dir_ / "openbox.log";
-  Child windowManager(manager);
-  std::this_thread::sleep_for(500ms);
+  std::unique_ptr<Child> windowManager = StartWindowManager();
   std::unique_ptr<Child> program = StartCreator();
   ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
   const std::string window = FocusCreatorWindow();
   ASSERT_FALSE(window.empty());
 
-  // The banner's blue top row: 640 pixels wide in the window as opened, the
-  // whole 1024-pixel width of the desktop in fullscreen, and 640 again after.
+  // The window takes the whole 1024x768 desktop in fullscreen and its first size
+  // again after. The picture keeps whole pixels throughout: 1024x768 has room
+  // for scale 1 only, so the banner's blue top row stays 640 pixels wide.
   const struct {
     const char* label;
     bool toggleFirst;
-    int width;
-  } rows[] = {{"as opened", false, 640}, {"fullscreen", true, 1024}, {"back in the window", true, 640}};
+    const char* geometry;
+  } rows[] = {{"as opened", false, "640x480"}, {"fullscreen", true, "1024x768"}, {"back in the window", true, "640x480"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     if (row.toggleFirst) {
       ASSERT_TRUE(Keys({"alt+Return"}));
     }
+    std::string geometry;
     int width = 0;
-    for (int attempt = 0; attempt < 40 && width != row.width; ++attempt) {
+    for (int attempt = 0; attempt < 40 && (width != 640 || geometry.find(row.geometry) == std::string::npos);
+         ++attempt) {
       std::this_thread::sleep_for(100ms);
+      geometry = Tool({"xdotool", "getwindowgeometry", window}).value_or("");
       std::optional<RgbImage> shot = Screenshot("fullscreen");
       ASSERT_TRUE(shot.has_value());
       int left = shot->width, right = -1;
@@ -388,7 +443,8 @@ TEST_F(WindowSmokeTest, AltEnterTogglesFullscreen) {
       }
       width = right - left + 1;
     }
-    EXPECT_EQ(width, row.width);
+    EXPECT_NE(geometry.find(std::string("Geometry: ") + row.geometry), std::string::npos) << geometry;
+    EXPECT_EQ(width, 640);
   }
 }
 
@@ -427,20 +483,57 @@ TEST_F(WindowSmokeTest, RefusedNameSoundsTheBell) {
   EXPECT_NEAR(hertz, 800.0, 20.0);
 }
 
+// Closing the window by its close button (a WM_DELETE_WINDOW message) and
+// destroying it from outside are both a switch-off, without any X error.
 TEST_F(WindowSmokeTest, ClosingTheWindowEndsTheProgramAtOnce) {
   if (!OnPath("python3")) GTEST_SKIP() << "python3 is needed to ask the window to close";
+  const struct {
+    const char* label;
+    std::vector<std::string> closer;
+  } rows[] = {
+      {"close button", {"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py"}},
+      {"destroyed", {"xdotool", "windowclose"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::unique_ptr<Child> program = StartCreator();
+    ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
+    const std::string window = FocusCreatorWindow();
+    ASSERT_FALSE(window.empty());
+    // Half-way through the dialogue: the name is typed, nothing is written yet.
+    ASSERT_TRUE(Keys({"space"}));
+    ASSERT_TRUE(Type("offen"));
+    std::vector<std::string> closer = row.closer;
+    closer.push_back(window);
+    // xdotool reports the close message it sends after destroying as failed.
+    Tool(closer);
+
+    std::optional<int> status = program->Wait(10s);
+    EXPECT_EQ(status, kSwitchedOffStatus) << ReadFileBytes(dir_ / "pxnew.err");
+    EXPECT_EQ(ReadFileBytes(dir_ / "pxnew.err").find("BadWindow"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "OFFEN.PXM"));
+  }
+}
+
+// On a 1280x1024 desktop 1280x960 would fit, but not with the window manager's
+// borders: the first window takes scale 1, and its title reaches the window
+// manager in UTF-8.
+TEST_F(WindowSmokeTest, FirstWindowLeavesRoomForTheBordersAndNamesItselfInUtf8) {
+  if (!OnPath("openbox") || !OnPath("xprop")) GTEST_SKIP() << "openbox and xprop are needed";
+  screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb-large.log", "1280x1024");
+  ASSERT_TRUE(screen_->Ready());
+  std::unique_ptr<Child> windowManager = StartWindowManager();
   std::unique_ptr<Child> program = StartCreator();
   ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
   const std::string window = FocusCreatorWindow();
   ASSERT_FALSE(window.empty());
-  // Half-way through the dialogue: the name is typed, nothing is written yet.
-  ASSERT_TRUE(Keys({"space"}));
-  ASSERT_TRUE(Type("offen"));
-  ASSERT_TRUE(Tool({"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py", window}));
-
-  std::optional<int> status = program->Wait(10s);
-  EXPECT_EQ(status, kSwitchedOffStatus) << ReadFileBytes(dir_ / "pxnew.err");
-  EXPECT_FALSE(fs::exists(dir_ / "OFFEN.PXM"));
+  std::string geometry;
+  for (int attempt = 0; attempt < 30 && geometry.find("640x480") == std::string::npos; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    geometry = Tool({"xdotool", "getwindowgeometry", window}).value_or("");
+  }
+  EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+  EXPECT_EQ(Tool({"xprop", "-id", window, "_NET_WM_NAME"}), "_NET_WM_NAME(UTF8_STRING) = \"pxnew – Pixmora\"\n");
 }
 
 // Without a display the window cannot open: the program says so in German and

@@ -66,7 +66,7 @@ constexpr std::string_view kHelp =
 struct Arguments {
   std::string picturePath;
   std::string pngPath;
-  int scale = 1;
+  int scale = kNativeSize;
   bool timelapse = false;
   TimelapseOptions timelapseOptions;
 };

@@ -13,6 +13,8 @@
 
 #include "picture/channels.h"
 #include "services/file_paths.h"
+#include "services/frame.h"
+#include "services/png_writer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 #include "tools/gif_writer.h"
@@ -29,16 +31,17 @@ struct Rectangle {
 };
 
 // Output size and the nearest-neighbour mapping back to the screen, the same as
-// the PNG output's: a larger scale stretches every mode to 4:3.
+// the PNG output's: the native size, or every mode at 4:3 with whole pixels.
 struct Scaling {
   int sourceWidth, sourceHeight, width, height;
-  Scaling(const ModeGeometry& geometry, int scale)
-      : sourceWidth(geometry.width),
-        sourceHeight(geometry.height),
-        width(geometry.width * scale),
-        height(scale == 1 ? geometry.height : geometry.width * 3 / 4 * scale) {}
+  explicit Scaling(const Frame& frame, int scale)
+      : sourceWidth(frame.width),
+        sourceHeight(frame.height),
+        width(scale == kNativeSize ? frame.width : ShownSizeAt(frame, scale).width),
+        height(scale == kNativeSize ? frame.height : ShownSizeAt(frame, scale).height),
+        frame_(frame) {}
   int SourceColumn(int x) const { return static_cast<int>(static_cast<long>(x) * sourceWidth / width); }
-  int SourceRow(int y) const { return static_cast<int>(static_cast<long>(y) * sourceHeight / height); }
+  int SourceRow(int y) const { return pxm::SourceRow(frame_, y, height); }
   // The first output column (row) whose source is at or beyond s.
   int FirstColumnOf(int s) const {
     return static_cast<int>((static_cast<long>(s) * width + sourceWidth - 1) / sourceWidth);
@@ -46,6 +49,9 @@ struct Scaling {
   int FirstRowOf(int s) const {
     return static_cast<int>((static_cast<long>(s) * height + sourceHeight - 1) / sourceHeight);
   }
+
+ private:
+  Frame frame_;
 };
 
 Rectangle ChangedArea(std::span<const std::uint8_t> now, std::span<const std::uint8_t> before, int width,
@@ -137,7 +143,7 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
   PictureHeader header = ReadPictureHeader(channel);
   SetScreenMode(RoundToInteger(header.screenMode));
   const ModeGeometry& geometry = CurrentGeometry();
-  const Scaling scaling(geometry, options.scale);
+  const Scaling scaling(CurrentFrame(), options.scale);
   std::vector<std::uint8_t> shown(ScreenPixels().begin(), ScreenPixels().end());
 
   // The replay runs inside the writer, so an error while drawing leaves no GIF.

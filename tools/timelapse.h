@@ -15,7 +15,8 @@ struct TimelapseOptions {
   // How long the drawing lasts; the finished picture then holds two seconds.
   // Never faster than 25 frames a second: more frames than that are cut down.
   double seconds = 10;
-  int scale = 1;
+  // 0: the mode's own size; 1 or more: shown at 4:3, each pixel that wide.
+  int scale = 0;
 };
 
 // The frame count and the delay of each frame but the last, in hundredths of a

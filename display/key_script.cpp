@@ -1,4 +1,4 @@
-#include "services/key_script.h"
+#include "display/key_script.h"
 
 #include <algorithm>
 #include <cctype>

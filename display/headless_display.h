@@ -3,10 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "services/display_backend.h"
-#include "services/key_script.h"
+#include "display/key_script.h"
 
 namespace pxm {
 
@@ -15,5 +16,9 @@ namespace pxm {
 // request for a key after the last one ends the program with status 3. Pauses
 // return at once, and every Beep writes the line "BEEP" to standard error.
 std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(std::vector<ScriptStep> script);
+// The same with the whole key script read from standard input at once, so that a
+// fault in it ends the program (status 2, with a message) before it has done
+// anything. The title is not shown anywhere.
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplayFromStandardInput(std::string_view title);
 
 }  // namespace pxm

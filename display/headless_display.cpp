@@ -1,7 +1,10 @@
-#include "services/headless_display.h"
+#include "display/headless_display.h"
 
 #include <cstdio>
 #include <deque>
+#include <iostream>
+#include <iterator>
+#include <string>
 
 #include "services/keyboard.h"
 #include "services/program_end.h"
@@ -16,8 +19,20 @@ class HeadlessDisplay : public DisplayBackend {
  public:
   explicit HeadlessDisplay(std::vector<ScriptStep> script) : steps_(script.begin(), script.end()) {}
 
+  // The snapshots standing before the next key of the script are due now: the
+  // program has turned to the display for a key or a pause.
+  void Present(const Frame& frame) override {
+    while (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Snap) {
+      std::string name = std::move(steps_.front().snapName);
+      steps_.pop_front();
+      if (!WriteSnapshot(name, frame)) {
+        std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", name.c_str());
+        EndProgram(kSnapshotFailed);
+      }
+    }
+  }
+
   void FetchKeys(bool /*wait*/) override {
-    WriteDueSnapshots();
     if (!KeyBufferEmpty()) return;
     // A script used up while the program still asks for keys: the program stops
     // at once, like a power cut, and leaves its files as written so far.
@@ -27,7 +42,7 @@ class HeadlessDisplay : public DisplayBackend {
     PushKey(key);
   }
 
-  void Pause(float /*seconds*/) override { WriteDueSnapshots(); }
+  void Pause(float /*seconds*/) override {}
 
   void Beep() override {
     std::fputs("BEEP\n", stderr);
@@ -35,18 +50,6 @@ class HeadlessDisplay : public DisplayBackend {
   }
 
  private:
-  // The snapshots standing before the next key of the script are due now.
-  void WriteDueSnapshots() {
-    while (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Snap) {
-      std::string name = std::move(steps_.front().snapName);
-      steps_.pop_front();
-      if (!WriteSnapshot(name)) {
-        std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", name.c_str());
-        EndProgram(kSnapshotFailed);
-      }
-    }
-  }
-
   std::deque<ScriptStep> steps_;
 };
 
@@ -54,6 +57,16 @@ class HeadlessDisplay : public DisplayBackend {
 
 std::unique_ptr<DisplayBackend> MakeHeadlessDisplay(std::vector<ScriptStep> script) {
   return std::make_unique<HeadlessDisplay>(std::move(script));
+}
+
+std::unique_ptr<DisplayBackend> MakeHeadlessDisplayFromStandardInput(std::string_view /*title*/) {
+  std::string script(std::istreambuf_iterator<char>(std::cin), {});
+  try {
+    return MakeHeadlessDisplay(ParseKeyScript(script));
+  } catch (const KeyScriptError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    EndProgram(2);
+  }
 }
 
 }  // namespace pxm

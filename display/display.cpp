@@ -1,0 +1,45 @@
+// The table of displays. A new backend is one file with its factory and one line
+// here; the first line is the default.
+#include "display/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "display/headless_display.h"
+#include "display/window/sdl_window.h"
+#include "services/display_backend.h"
+#include "services/program_end.h"
+
+namespace pxm {
+namespace {
+
+struct BackendEntry {
+  std::string_view name;
+  std::unique_ptr<DisplayBackend> (*make)(std::string_view title);
+};
+
+constexpr BackendEntry kBackends[] = {
+    {"window", MakeSdlWindow},
+    {"headless", MakeHeadlessDisplayFromStandardInput},
+};
+
+}  // namespace
+
+void StartDisplay(std::string_view programName) {
+  const char* choice = std::getenv("PXM_DISPLAY");
+  const std::string_view name = choice != nullptr && *choice != '\0' ? choice : kBackends[0].name;
+  for (const BackendEntry& entry : kBackends) {
+    if (entry.name == name) {
+      UseDisplay(entry.make(std::string(programName) + " – Pixmora"));
+      return;
+    }
+  }
+  std::string known;
+  for (const BackendEntry& entry : kBackends) known += (known.empty() ? "" : " oder ") + std::string(entry.name);
+  std::fprintf(stderr, "PXM_DISPLAY=%s: unbekannte Anzeige (%s)\n", std::string(name).c_str(), known.c_str());
+  EndProgram(2);
+}
+
+}  // namespace pxm

@@ -1,0 +1,25 @@
+// The display in use, set once at start by the program's display choice.
+#include <stdexcept>
+
+#include "services/display_backend.h"
+
+namespace pxm {
+namespace {
+
+std::unique_ptr<DisplayBackend>& Backend() {
+  static std::unique_ptr<DisplayBackend> backend;
+  return backend;
+}
+
+}  // namespace
+
+void UseDisplay(std::unique_ptr<DisplayBackend> backend) { Backend() = std::move(backend); }
+
+DisplayBackend& Display() {
+  if (!Backend()) throw std::logic_error("no display started");
+  return *Backend();
+}
+
+bool HasDisplay() { return Backend() != nullptr; }
+
+}  // namespace pxm
