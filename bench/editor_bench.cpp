@@ -18,7 +18,7 @@
 #include "picture/renderer.h"
 #include "picture_workloads.h"
 #include "services/display_backend.h"
-#include "services/headless_display.h"
+#include "display/headless_display.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 
@@ -52,7 +52,7 @@ void BM_FillKeyToFrame(benchmark::State& state) {
     pxm::editor.key = "p";
     pxm::DispatchKey();
     pxm::RefreshStatus();
-    benchmark::DoNotOptimize(pxm::CurrentFrame().pixels.data());
+    pxm::Display().Present(pxm::CurrentFrame());
     state.PauseTiming();
     fs::resize_file("NEWLINE.DAT", workFileSize);
     state.ResumeTiming();
