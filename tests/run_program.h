@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ struct ProgramResult {
   bool timedOut = false;
   std::string stdoutText;
   std::string stderrText;
+  // The largest resident set the program reached, in KiB (0 when it was not waited for).
+  long peakRssKb = 0;
 };
 
 // Runs `path` with `args` in `workDir`. `path` without a slash is looked up on
@@ -130,10 +133,11 @@ inline ProgramResult RunProgram(const std::string& path, const std::string& scri
     if (fd >= 0) close(fd);
   }
   int status = 0;
+  rusage usage{};
   // The pipes close a moment before the program has ended; one that closed them
   // and goes on running is still held to the time limit.
   for (;;) {
-    pid_t done = waitpid(pid, &status, result.timedOut ? 0 : WNOHANG);
+    pid_t done = wait4(pid, &status, result.timedOut ? 0 : WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (done == 0) {
       if (std::chrono::steady_clock::now() >= deadline) {
@@ -144,6 +148,7 @@ inline ProgramResult RunProgram(const std::string& path, const std::string& scri
       }
     }
   }
+  result.peakRssKb = usage.ru_maxrss;
   if (result.timedOut) {
     result.exitStatus = -1;
   } else if (WIFEXITED(status)) {
