@@ -51,6 +51,9 @@ int ErrorCodeFromErrno(int errnoValue) {
     case EIO: return kDeviceIoError;
     case EMFILE:
     case ENFILE: return kTooManyFiles;
+    // A loop of symbolic links is a path that leads nowhere, whichever program
+    // meets it and however it meets it.
+    case ELOOP:
     case EISDIR:
     case EBUSY: return kPathFileAccessError;
     case ENXIO:
