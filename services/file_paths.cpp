@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -108,6 +109,27 @@ std::string TemporaryNameBeside(const std::filesystem::path& target) {
     value = value / 62 ^ (value << 29);
   }
   return (target.parent_path() / ("." + target.filename().string() + "." + suffix)).string();
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName) {
+  const std::string stem = "." + targetName + ".";
+  if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) return false;
+  for (std::size_t i = stem.size(); i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+// A kill in the moment between a new file's two names leaves it under the
+// temporary one; the next replacement of the same target removes it. Programs do
+// not write one target at the same time, so a temporary name seen here is dead.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::string targetName = target.filename().string();
+  std::error_code failure;
+  for (std::filesystem::directory_iterator entry(FolderOf(target), failure), end; !failure && entry != end;
+       entry.increment(failure)) {
+    if (IsTemporaryNameOf(entry->path().filename().string(), targetName)) ::unlink(entry->path().c_str());
+  }
 }
 
 // The replacement is a new file of the process's own; it takes the owner and
@@ -218,6 +240,7 @@ int FileReplacement::Begin(const std::string& path) {
     return ErrorCodeForPath(errno, target.string());
   }
   target_ = target.string();
+  RemoveStaleTemporaries(target);
 
   const mode_t mode = targetExists ? (info.st_mode & 0777) : NewFileMode();
   int fd = -1;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "picture/fields.h"
 #include "picture_test_support.h"
@@ -124,6 +125,22 @@ TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
   EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   EXPECT_EQ(fs::status("HAUS.PXM").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A kill between a new file's two names leaves it as ".NAME.XXXXXX"; the next
+// replacement of that target removes it, and nothing of other targets.
+TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
+  const std::vector<std::string> kept = {".BILD.PXM.a1B2c3", ".HAUS.PXM.a1B2c", ".HAUS.PXM.a1-2c3", "HAUS.PXM.a1B2c3"};
+  for (const std::string& name : kept) WriteBytes(name, "other\r\n");
+  WriteBytes(".HAUS.PXM.a1B2c3", "stale\r\n");
+  WriteBytes(".HAUS.PXM.ZZZZZZ", "stale\r\n");
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_FALSE(fs::exists(".HAUS.PXM.a1B2c3"));
+  EXPECT_FALSE(fs::exists(".HAUS.PXM.ZZZZZZ"));
+  for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), "other\r\n") << name;
 }
 
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
