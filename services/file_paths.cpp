@@ -87,11 +87,13 @@ void RestoreBytes(int fd, const char* bytes, std::size_t size) {
   ::fsync(fd);
 }
 
+bool namedTemporariesOnly = false;
+
 // Unnamed files are linked into a folder through /proc; without it, or on a file
 // system that has none, named temporaries are used.
 bool ProcFdAvailable() {
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-  return available;
+  return available && !namedTemporariesOnly;
 }
 
 // ".NAME.XXXXXX" beside target, with six letters and digits that differ from call
@@ -412,6 +414,8 @@ int WriteFileReplacing(const std::string& path, const std::function<bool(std::FI
   if (!written) return failure != 0 ? ErrorCodeFromErrno(failure) : kDeviceIoError;
   return replacement.Commit();
 }
+
+void UseNamedTemporariesOnly(bool namedOnly) { namedTemporariesOnly = namedOnly; }
 
 void DropReplacementsInSignalHandler() {
   for (LiveReplacement& live : liveReplacements) {

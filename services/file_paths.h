@@ -74,6 +74,9 @@ class FileReplacement {
 // failure the target is as it was and no temporary file is left.
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
+// Tests of the way taken on file systems without unnamed files switch those off.
+void UseNamedTemporariesOnly(bool namedOnly);
+
 // For a signal handler: removes the named temporaries of every replacement in
 // progress and puts the old bytes of targets written in place back. Uses only
 // calls that are safe in a signal handler.
