@@ -177,8 +177,12 @@ TEST_F(EditorDrawingTest, ScriptRunningOutLeavesExactlyTheActionsMadeSoFar) {
 // A kill at any moment leaves the work file ending on a whole record, a prefix
 // of the session's; the picture file the old one or one of the saved states,
 // never a mix; and no temporary file, except, in the moment between a new file's
-// two names, the whole new file, which the next save of that file removes.
-TEST_F(EditorDrawingTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
+// two names, the whole new file, which the next save of that file removes. The
+// 200 kills run in four shards of 50, each with a seed of its own, so that the
+// shards share the machine's cores.
+class EditorKillTest : public EditorDrawingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   const std::string script = kOpenBild + LongSession();
   ASSERT_EQ(Run(script).exitStatus, 3);
   const std::string full = WorkFile();
@@ -196,11 +200,11 @@ TEST_F(EditorDrawingTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   ASSERT_EQ(Run(script).exitStatus, 3);
   const auto sessionNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
 
-  std::mt19937 random(20261224);
+  std::mt19937 random(20261224 + static_cast<unsigned>(GetParam()));
   std::uniform_int_distribution<std::int64_t> moment(0, sessionNs.count());
   int cutShort = 0;
   int inSaves = 0;
-  for (int run = 0; run < 200; ++run) {
+  for (int run = 0; run < 50; ++run) {
     std::filesystem::remove(dir / "NEWLINE.DAT");
     WriteFileBytes(dir / "BILD.PXM", original);
     pid_t pid = fork();
@@ -241,6 +245,8 @@ TEST_F(EditorDrawingTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   ASSERT_EQ(Run(script).exitStatus, 3);
   EXPECT_EQ(FileNames(dir.path()), known);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, EditorKillTest, ::testing::Range(0, 4));
 
 }  // namespace
 }  // namespace pxm::test
