@@ -263,6 +263,9 @@ int FileReplacement::Begin(const std::string& path) {
   }
   if (fd < 0) {
     int failure = errno;
+    // An unnamed file in a removed folder is refused with EPERM.
+    struct stat folder {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0 || folder.st_nlink == 0) failure = ENOENT;
     if (targetExists && (failure == EACCES || failure == EPERM)) {
       // A folder that takes no new files: the target itself is written, its old
       // bytes kept until the new contents are complete.

@@ -94,6 +94,35 @@ TEST(FileFaultsTest, NoPlainFileUnderAPicturesNameEndsInError75WithoutWaiting) {
   }
 }
 
+// A program working in a folder that was removed meets a missing path, 76, for
+// the picture it reads and the one it writes alike.
+TEST(FileFaultsTest, RemovedWorkingFolderEndsInError76) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    int exitStatus;  // pxedit's report cannot write "error.dat" there: 2
+    std::string message;
+  };
+  const Row rows[] = {
+      {PXEDIT_PATH, {}, "xbild{Enter}x", 2, "pxedit: Fehler 76: Pfad nicht gefunden"},
+      {PXNEW_PATH, {}, "xhaus{Enter}T{Enter}D{Enter}xx", 1, "pxnew: Fehler 76: Pfad nicht gefunden (HAUS.PXM)"},
+      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 1,
+       "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von BILD.PXM\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    ScratchDir dir("faults-gone");
+    std::vector<std::string> args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\"",
+                                     row.program};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProgramResult result = RunProgram("sh", row.script, dir.path(), args);
+    EXPECT_EQ(result.exitStatus, row.exitStatus) << result.stderrText;
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
 // As the user nobody, who may neither read nor write what root made private.
 ProgramResult RunAsNobody(const char* program, const std::string& script, const fs::path& dir,
                           std::vector<std::string> args = {}) {
