@@ -8,6 +8,7 @@
 // the new one, never a mix.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,9 @@ struct FaultScenario {
   bool errorFile;       // pxedit writes "error.dat"
   int faultErrno;
   int code;
+  // Run as nobody in a folder that takes no new files, so every file is
+  // written in place.
+  bool inPlace = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultScenario& scenario) { return out << scenario.label; }
@@ -101,6 +105,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
     ScratchDir dir("pxm-fault");
     ScratchDir logDir("pxm-fault-log");
     for (const auto& [name, bytes] : scenario.start) WriteFileBytes(dir / name, bytes);
+    std::string program = scenario.program;
+    std::vector<std::string> args = scenario.args;
+    if (scenario.inPlace) {
+      for (const auto& [name, bytes] : scenario.start) ::chmod((dir / name).c_str(), 0666);
+      ::chmod(dir.path().c_str(), 0755);
+      ::chmod(logDir.path().c_str(), 0777);
+      args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+      program = "setpriv";
+    }
     std::vector<std::pair<std::string, std::string>> env = {
         {"LD_PRELOAD", FAULT_SHIM_PATH},
         {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
@@ -113,7 +126,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
         {"PXM_FAULT_SIGNAL", std::to_string(kEndSignals[at % 3])},
     };
     if (namedTemporaries_) env.emplace_back("PXM_FAULT_NO_TMPFILE", "1");
-    ProgramResult result = RunProgram(scenario.program, script, dir.path(), scenario.args, env);
+    ProgramResult result = RunProgram(program, script, dir.path(), args, env);
     files = FolderFiles(dir.path());
     if (log) *log = ReadFileBytes(logDir / "calls");
     return result;
@@ -130,6 +143,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
   }
 
   void CheckEveryFileCall();
+  void CheckEveryCallInPlace();
   bool namedTemporaries_ = false;
 };
 
@@ -149,6 +163,10 @@ int WithoutTemporaries(Files& files) {
 
 void FaultInjectionTest::CheckEveryFileCall() {
   const FaultScenario& scenario = GetParam();
+  if (scenario.inPlace) {
+    CheckEveryCallInPlace();
+    return;
+  }
   Files untouched;
   std::string prefixLog;
   if (!scenario.prefix.empty()) Run(scenario.prefix, 0, "fail", untouched, &prefixLog);
@@ -213,20 +231,58 @@ void FaultInjectionTest::CheckEveryFileCall() {
     EXPECT_EQ(Names(after), Names(before));
     EXPECT_TRUE(after == before) << "a file changed by the failed call";
 
-    if (!namedTemporaries_) continue;
     // A signal at this call ends the program like a power cut, its temporary
-    // file removed. One that comes while a new file takes its name waits until
-    // the name is taken.
+    // file removed. One that comes while a new file takes its names (the link
+    // and the rename) waits until the file has its target's name.
     Files signalled;
     ProgramResult ended = Run(scenario.session, at, "signal", signalled);
     EXPECT_EQ(ended.exitStatus, kSwitchedOffStatus) << ended.stderrText;
     EXPECT_EQ(WithoutTemporaries(signalled), 0) << "temporary file left by the signal";
-    Files next = finished;
-    if (renaming && at < last) {
-      ASSERT_EQ(Run(scenario.session, at + 1, "stop", next).exitStatus, 99);
+    const bool linking = CallLine(log, at).find(" linkat ") != std::string::npos;
+    const long resumeAt = at + (linking ? 2 : renaming ? 1 : 0);
+    Files next = before;
+    if (resumeAt > last) {
+      next = finished;
+    } else if (resumeAt > at) {
+      ASSERT_EQ(Run(scenario.session, resumeAt, "stop", next).exitStatus, 99);
     }
     WithoutTemporaries(next);
-    EXPECT_TRUE(SameFiles(signalled, renaming ? next : before)) << "files other than at the signal";
+    EXPECT_TRUE(SameFiles(signalled, next)) << "files other than at the signal";
+  }
+}
+
+// Written in place, a file is a mix while it is written; a failure or a signal
+// puts its old bytes back, so each file afterwards is as it was at the start or
+// as the whole session left it (the work file also as made at start-up).
+void FaultInjectionTest::CheckEveryCallInPlace() {
+  const FaultScenario& scenario = GetParam();
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root to run the editor as nobody";
+  Files finished;
+  std::string log;
+  ASSERT_FALSE(Run(scenario.session, 0, "fail", finished, &log).timedOut);
+  ASSERT_EQ(finished.at("BILD.PXM"), finished.at("NEWLINE.DAT")) << "the session saves in place";
+  auto whole = [&](const std::string& name, const std::string& bytes) {
+    const std::string& end = finished.at(name);
+    return bytes == scenario.start.at(name) || bytes == end ||
+           (name == "NEWLINE.DAT" && bytes.size() >= kPicture.size() && end.starts_with(bytes) &&
+            end.substr(bytes.size()).starts_with("set\r\n"));
+  };
+  const std::string errorFile = CrLfLines({" " + std::to_string(scenario.code) + " ", " 0 ", "Pixmora", "1.0"});
+  for (long at = 1; at <= CallCount(log); ++at) {
+    SCOPED_TRACE("call " + CallLine(log, at));
+    Files after;
+    ProgramResult failed = Run(scenario.session, at, "fail", after);
+    EXPECT_EQ(failed.exitStatus, scenario.failureStatus) << failed.stderrText;
+    EXPECT_NE(failed.stderrText.find(scenario.message), std::string::npos) << failed.stderrText;
+    EXPECT_EQ(after["error.dat"], errorFile);
+    after.erase("error.dat");
+    Files signalled;
+    EXPECT_EQ(Run(scenario.session, at, "signal", signalled).exitStatus, kSwitchedOffStatus);
+    signalled.erase("error.dat");
+    for (const Files* files : {&after, &signalled}) {
+      EXPECT_EQ(files->size(), scenario.start.size() - 1) << Names(*files);
+      for (const auto& [name, bytes] : *files) EXPECT_TRUE(whole(name, bytes)) << name << " is a mix";
+    }
   }
 }
 
@@ -235,6 +291,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileCallEndsAsDesignedAndLeavesTheFilesAsT
 // Where the file system has no unnamed files the new file is written under a
 // temporary name; failures and signals at every call remove it.
 TEST_P(FaultInjectionTest, WithNamedTemporariesFailuresAndSignalsLeaveNoneBehind) {
+  if (GetParam().inPlace) GTEST_SKIP() << "a folder that takes no new files takes no temporaries either";
   namedTemporaries_ = true;
   CheckEveryFileCall();
 }
@@ -258,6 +315,9 @@ std::vector<FaultScenario> Scenarios() {
        "pxnew: Fehler 57:", false, EIO, 57},
       {"pxnew_disk_full", PXNEW_PATH, {}, "", "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", {{"HAUS.PXM", kPicture}},
        1, "pxnew: Fehler 61:", false, ENOSPC, 61},
+      {"in_place_quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx",
+       {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", kStaleWork}, {"error.dat", ""}}, 1, editorMessage, true, EIO, 57,
+       true},
       {"pxrender_png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", "", {{"BILD.PXM", kPicture}, {"out.png", "old"}},
        1, "pxrender: Fehler 57 ", false, EIO, 57},
       {"pxrender_gif", PXRENDER_PATH, {"--timelapse", "BILD.PXM", "out.gif"}, "", "",
