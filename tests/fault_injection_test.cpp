@@ -110,7 +110,10 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
     if (scenario.inPlace) {
       for (const auto& [name, bytes] : scenario.start) ::chmod((dir / name).c_str(), 0666);
       ::chmod(dir.path().c_str(), 0755);
-      ::chmod(logDir.path().c_str(), 0777);
+      // The log is opened again by the program run as nobody.
+      ::chmod(logDir.path().c_str(), 0755);
+      WriteFileBytes(logDir / "calls", "");
+      ::chmod((logDir / "calls").c_str(), 0666);
       args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
       program = "setpriv";
     }
@@ -261,6 +264,7 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
   std::string log;
   ASSERT_FALSE(Run(scenario.session, 0, "fail", finished, &log).timedOut);
   ASSERT_EQ(finished.at("BILD.PXM"), finished.at("NEWLINE.DAT")) << "the session saves in place";
+  ASSERT_GT(CallCount(log), 10) << log;
   auto whole = [&](const std::string& name, const std::string& bytes) {
     const std::string& end = finished.at(name);
     return bytes == scenario.start.at(name) || bytes == end ||
@@ -316,7 +320,12 @@ std::vector<FaultScenario> Scenarios() {
       {"pxnew_disk_full", PXNEW_PATH, {}, "", "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", {{"HAUS.PXM", kPicture}},
        1, "pxnew: Fehler 61:", false, ENOSPC, 61},
       {"in_place_quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx",
-       {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", kStaleWork}, {"error.dat", ""}}, 1, editorMessage, true, EIO, 57,
+       // The old work file is longer than the new one, so that a copy cut short
+       // in place would leave its tail behind.
+       {{"BILD.PXM", kPicture},
+        {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
+        {"error.dat", ""}},
+       1, editorMessage, true, EIO, 57,
        true},
       {"pxrender_png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", "", {{"BILD.PXM", kPicture}, {"out.png", "old"}},
        1, "pxrender: Fehler 57 ", false, EIO, 57},
