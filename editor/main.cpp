@@ -4,6 +4,7 @@
 
 #include "editor/run_editor.h"
 #include "display/display.h"
+#include "services/program_end.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.");
     return 0;
   }
+  pxm::EndOnSignals();
   pxm::StartDisplay("pxedit");
   pxm::RunEditor();
 }

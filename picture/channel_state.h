@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "picture/channels.h"
+#include "services/file_paths.h"
 
 namespace pxm::detail {
 
@@ -26,14 +27,10 @@ struct Channel {
   ChannelMode mode = ChannelMode::Input;
   int fd = -1;
   int line = 1;
-  // The file the channel stands for, in UTF-8, and for output the temporary
-  // file beside it that replaces it when the channel is closed.
+  // The file the channel stands for, in UTF-8.
   std::string targetPath;
-  std::string temporaryPath;
-  // Output into a folder that takes no new files goes into the target itself;
-  // its old bytes are kept so that a failed write can put them back.
-  bool inPlace = false;
-  std::string originalBytes;
+  // Output: the new file that replaces the target when the channel is closed.
+  std::unique_ptr<FileReplacement> replacement;
 
   // Input: the unread bytes are [pos, end). sourceDone is set once the file has
   // no more bytes for the block, at its real end or at a 0x1A byte.

@@ -1,14 +1,12 @@
 // The channel table. Input channels read their file in large blocks (see
-// channel_state.h). An output channel does not write into its target: it writes a
-// temporary file beside its target, and closing the channel flushes it, syncs it
-// to the disk and renames it over the target, so the old file stays whole until
-// the new one is complete; any failure removes the temporary file and raises the
-// error. The replacement takes the permission bits and, where the process may set
-// it, the owner of the file it replaces. Only when the folder takes no new files
-// while the target itself is writable is the target written in place, the way
-// careful editors do: its old bytes are kept, and a failed write puts them back.
-// An append channel writes every line through at once, so a record already
-// written survives a crash or a power cut.
+// channel_state.h). An output channel does not write into its target: it writes
+// the FileReplacement of its target (services/file_paths.h), which closing the
+// channel syncs to the disk and puts in place, so the old file stays whole until
+// the new one is complete; any failure drops the replacement and raises the
+// error. An append channel writes every line through at once, so a record
+// already written survives a crash or a power cut. Names that are no plain file
+// (a folder, a FIFO, a socket, a device) are refused in every mode rather than
+// waited on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +68,7 @@ void ResetChannel(Channel& channel) {
   channel.fd = -1;
   channel.line = 1;
   channel.targetPath.clear();
-  channel.temporaryPath.clear();
+  channel.replacement.reset();
   channel.pos = nullptr;
   channel.end = nullptr;
   channel.sourceDone = false;
@@ -78,41 +76,11 @@ void ResetChannel(Channel& channel) {
   // The block is kept for the next input on this channel; a very long line may
   // have grown the pending text, which is given back.
   if (channel.pending.capacity() > kOutputFlushSize * 2) std::string().swap(channel.pending);
-  channel.inPlace = false;
-  std::string().swap(channel.originalBytes);
 }
 
-// Writes all bytes, or returns the errno of the failure.
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
-// Puts the old bytes of a target written in place back. They fit in the blocks
-// the file held before, so even a full disk takes them.
-void RestoreInPlace(Channel& channel) {
-  if (channel.fd < 0) return;
-  if (::lseek(channel.fd, 0, SEEK_SET) != 0) return;
-  if (WriteAll(channel.fd, channel.originalBytes.data(), channel.originalBytes.size()) != 0) return;
-  if (::ftruncate(channel.fd, static_cast<off_t>(channel.originalBytes.size())) != 0) return;
-  ::fsync(channel.fd);
-}
-
-// An output given up leaves its target as it was: the temporary file goes, or
-// the old bytes of a target written in place come back; the channel is closed.
+// An output given up leaves its target as it was; the channel is closed.
 void DropOutput(Channel& channel) {
-  if (channel.inPlace) RestoreInPlace(channel);
-  if (channel.fd >= 0) ::close(channel.fd);
-  if (!channel.inPlace) ::unlink(channel.temporaryPath.c_str());
+  if (channel.replacement) channel.replacement->Abandon();
   ResetChannel(channel);
 }
 
@@ -123,7 +91,7 @@ void DropOutput(Channel& channel) {
 
 void FlushOutput(Channel& channel) {
   if (channel.pending.empty()) return;
-  if (int failure = WriteAll(channel.fd, channel.pending.data(), channel.pending.size())) {
+  if (int failure = WriteAllBytes(channel.fd, channel.pending.data(), channel.pending.size())) {
     FailOutput(channel, failure);
   }
   channel.pending.clear();
@@ -139,19 +107,9 @@ std::string OsPath(std::string_view name) {
 }
 
 void OpenInput(Channel& channel, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseError(ErrorCodeForPath(errno, path));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int failure = errno;
-    ::close(fd);
-    RaiseErrno(failure);
-  }
-  // Reading a folder would only fail at the first read; it is refused here.
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    RaiseError(kPathFileAccessError);
-  }
+  int code = 0;
+  int fd = OpenPlainFile(path, O_RDONLY, code);
+  if (fd < 0) RaiseError(code);
   if (!channel.block) channel.block = std::make_unique<char[]>(kInputBlockSize);
   channel.fd = fd;
   channel.pos = channel.block.get();
@@ -159,118 +117,31 @@ void OpenInput(Channel& channel, const std::string& path) {
   channel.sourceDone = false;
 }
 
-// The replacement is a new file of the process's own; it takes the owner and
-// group of the file it replaces where the process may set them, and then the
-// permission bits again, since a change of owner clears the set-user and
-// set-group bits.
-void KeepOwnerAndMode(int fd, const struct stat& old) {
-  struct stat made {};
-  if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-      // Neither may be set: the file is the process's own, as any new one.
-    }
-  }
-  ::fchmod(fd, old.st_mode & 07777);
-}
-
-// A folder that takes no new files: the target is opened for reading and
-// writing, and its bytes are kept until the new contents are complete.
-void OpenInPlace(Channel& channel, const std::filesystem::path& target) {
-  int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) RaiseError(ErrorCodeForPath(errno, target.string()));
-  channel.fd = fd;
-  channel.inPlace = true;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int failure = errno;
-      ::close(fd);
-      ResetChannel(channel);
-      RaiseErrno(failure);
-    }
-    if (got == 0) break;
-    channel.originalBytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    int failure = errno;
-    ::close(fd);
-    ResetChannel(channel);
-    RaiseErrno(failure);
-  }
-}
-
 // Returns the file the channel will replace: a symbolic link is followed, so the
 // file it names gets the new contents and the link stays.
 std::string OpenOutput(Channel& channel, const std::string& path) {
-  std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) RaiseError(kPathFileAccessError);
-  struct stat info {};
-  bool targetExists = false;
-  if (::stat(target.c_str(), &info) == 0) {
-    // A rename would put a plain file in place of a folder, a device or a pipe.
-    if (!S_ISREG(info.st_mode)) RaiseError(kPathFileAccessError);
-    // The rename would replace a read-only file; the target's own permission
-    // decides, as if it were written in place.
-    if (::access(target.c_str(), W_OK) != 0) RaiseError(kPermissionDenied);
-    targetExists = true;
-  } else if (errno != ENOENT) {
-    RaiseErrno(errno);
-  }
-  std::string temporary;
-  int fd = CreateTemporaryBeside(target, temporary);
-  if (fd < 0) {
-    if (targetExists && (errno == EACCES || errno == EPERM)) {
-      OpenInPlace(channel, target);
-      return target.string();
-    }
-    RaiseError(ErrorCodeForPath(errno, target.string()));
-  }
-  if (targetExists) KeepOwnerAndMode(fd, info);
-  channel.fd = fd;
-  channel.temporaryPath = std::move(temporary);
-  return target.string();
+  auto replacement = std::make_unique<FileReplacement>();
+  if (int code = replacement->Begin(path)) RaiseError(code);
+  channel.fd = replacement->descriptor();
+  std::string target = replacement->target();
+  channel.replacement = std::move(replacement);
+  return target;
 }
 
 void OpenAppend(Channel& channel, const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseErrno(errno);
+  int code = 0;
+  int fd = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, code);
+  if (fd < 0) RaiseError(code);
   channel.fd = fd;
 }
 
-// In place, the new contents end where the writing stopped; the old bytes
-// beyond them go only once everything is on the disk.
-void CommitInPlace(Channel& channel) {
-  FlushOutput(channel);
-  off_t length = ::lseek(channel.fd, 0, SEEK_CUR);
-  if (length < 0) FailOutput(channel, errno);
-  if (::ftruncate(channel.fd, length) != 0) FailOutput(channel, errno);
-  if (::fsync(channel.fd) != 0) FailOutput(channel, errno);
-  int fd = channel.fd;
-  channel.fd = -1;
-  // The new contents are on the disk; a failing close only reports it.
-  if (::close(fd) != 0) {
-    int failure = errno;
-    ResetChannel(channel);
-    RaiseErrno(failure);
-  }
-}
-
 void CommitOutput(Channel& channel) {
-  if (channel.inPlace) {
-    CommitInPlace(channel);
-    return;
-  }
   FlushOutput(channel);
-  if (::fsync(channel.fd) != 0) FailOutput(channel, errno);
-  int fd = channel.fd;
   channel.fd = -1;
-  if (::close(fd) != 0) FailOutput(channel, errno);
-  if (::rename(channel.temporaryPath.c_str(), channel.targetPath.c_str()) != 0) {
-    FailOutput(channel, errno);
+  if (int code = channel.replacement->Commit()) {
+    ResetChannel(channel);
+    RaiseError(code);
   }
-  SyncFolderOf(channel.targetPath);
 }
 
 void AddEndHookOnce() {
@@ -343,7 +214,7 @@ namespace {
 void PassOn(Channel& channel, int lineCount) {
   channel.line += lineCount;
   if (channel.mode == ChannelMode::Append) {
-    int failure = WriteAll(channel.fd, channel.pending.data(), channel.pending.size());
+    int failure = WriteAllBytes(channel.fd, channel.pending.data(), channel.pending.size());
     channel.pending.clear();
     if (failure != 0) RaiseErrno(failure);
     return;

@@ -51,6 +51,9 @@ int ErrorCodeFromErrno(int errnoValue) {
     case EIO: return kDeviceIoError;
     case EMFILE:
     case ENFILE: return kTooManyFiles;
+    // A loop of symbolic links is a path that leads nowhere, whichever program
+    // meets it and however it meets it.
+    case ELOOP:
     case EISDIR:
     case EBUSY: return kPathFileAccessError;
     case ENXIO:
@@ -63,11 +66,11 @@ int ErrorCodeFromErrno(int errnoValue) {
 int ErrorCodeForPath(int errnoValue, const std::string& path) {
   if (errnoValue == ENOENT) {
     auto slash = path.find_last_of('/');
-    if (slash != std::string::npos) {
-      std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-      struct stat info {};
-      if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-    }
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // A folder removed while a program works in it is still there for stat, but
+    // with no links left.
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_nlink == 0) return kPathNotFound;
   }
   return ErrorCodeFromErrno(errnoValue);
 }

@@ -50,7 +50,8 @@ class RuntimeError : public std::exception {
 // Maps an errno value of a failed file operation to the table's code.
 int ErrorCodeFromErrno(int errnoValue);
 // As ErrorCodeFromErrno, for a failure to open the named file: a file missing
-// because its folder is missing is 76 (path not found) rather than 53.
+// because its folder is missing (also the current folder, removed while the
+// program runs) is 76 (path not found) rather than 53.
 int ErrorCodeForPath(int errnoValue, const std::string& path);
 
 }  // namespace pxm

@@ -1,8 +1,16 @@
-// Replacing a file safely: the new contents go to a temporary file beside the
-// file they replace, which takes its name by a rename only once it is complete.
-// A rename would put a plain file in place of a symbolic link, so writers follow
-// links to the file they name first.
+// Replacing a file safely, the one home of it for every writer of the toolkit.
+// The new contents go to a file without a name (Linux O_TMPFILE) in the folder of
+// the file they replace; only once every byte is on the disk is it linked beside
+// the target and renamed over it, so a program killed at any moment leaves the old
+// file or the new one and no half-written file under any name. Where the file
+// system has no unnamed files a named temporary ".NAME.XXXXXX" is used instead,
+// and a program ended by SIGTERM, SIGINT or SIGHUP removes it first. A rename
+// would put a plain file in place of a symbolic link, so links are followed to
+// the file they name; a folder that takes no new files has its target written in
+// place, its old bytes kept to be put back when the write fails.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,20 +23,63 @@ namespace pxm {
 // naming a file not made yet); empty when a link cannot be read or links loop.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
-// Creates an empty temporary file ".NAME.XXXXXX" beside target, with the
-// permissions of target when it exists and those of any new file otherwise.
-// Returns its descriptor and sets temporaryPath, or returns -1 with errno set.
-int CreateTemporaryBeside(const std::filesystem::path& target, std::string& temporaryPath);
+// Writes all bytes, going on after a short write. Returns 0, or the errno of the
+// failure. Safe in a signal handler.
+int WriteAllBytes(int fd, const char* data, std::size_t size);
 
 // Syncs the folder holding path, so that a rename into it survives a power cut.
 void SyncFolderOf(const std::filesystem::path& path);
 
-// Writes a whole file through write, which gets a stream on a temporary file
-// beside the target and returns false when it fails; the temporary takes the
-// target's name only when every byte has reached the system. A link is followed
-// to the file it names; a target that is no plain file (a folder, a device) is
-// refused. Returns 0, or the error table's code; after a failure the target is as
-// it was and no temporary file is left.
+// Opens path with flags (O_RDONLY, or O_WRONLY | O_APPEND | O_CREAT) and no wait:
+// a FIFO, a socket or a device under the name is refused with 75 instead of
+// blocking or reading what is no file. Returns the descriptor, or -1 with the
+// error table's code in code.
+int OpenPlainFile(const std::string& path, int flags, int& code);
+
+// One replacement of a file in progress. Begin opens it, the caller writes to
+// descriptor(), Commit puts it in place; Abandon, or destruction without a
+// Commit, leaves the target as it was.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { Abandon(); }
+
+  // Returns 0, or the error table's code (75 for a target that is no plain file
+  // or links that loop, 70 for a target its user may not write).
+  int Begin(const std::string& path);
+  int descriptor() const { return fd_; }
+  // The file replaced, with links followed.
+  const std::string& target() const { return target_; }
+  // Syncs, closes and puts the new file in place. Returns 0 or the code; after a
+  // failure the target is as it was.
+  int Commit();
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  std::string target_;
+  // The named temporary, when the file system gives no unnamed one.
+  std::string temporary_;
+  bool unnamed_ = false;
+  // A folder that takes no new files: the target itself, its old bytes kept.
+  bool inPlace_ = false;
+  std::string originalBytes_;
+  int liveSlot_ = -1;
+};
+
+// Writes a whole file through write, which gets a stream on the replacement and
+// returns false when it fails. Returns 0, or the error table's code; after a
+// failure the target is as it was and no temporary file is left.
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
+// Tests of the way taken on file systems without unnamed files switch those off.
+void UseNamedTemporariesOnly(bool namedOnly);
+
+// For a signal handler: removes the named temporaries of every replacement in
+// progress and puts the old bytes of targets written in place back. Uses only
+// calls that are safe in a signal handler.
+void DropReplacementsInSignalHandler();
 
 }  // namespace pxm

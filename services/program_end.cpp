@@ -1,10 +1,14 @@
 #include "services/program_end.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "services/display_backend.h"
+#include "services/file_paths.h"
 #include "services/snapshot.h"
 
 namespace pxm {
@@ -20,7 +24,22 @@ bool& Ending() {
   return ending;
 }
 
+// Only calls that are safe in a signal handler: the hooks and the display's end
+// are not, and a switched-off machine runs neither.
+void EndBySignal(int) {
+  DropReplacementsInSignalHandler();
+  ::_exit(kSwitchedOffStatus);
+}
+
 }  // namespace
+
+void EndOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = EndBySignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 void AddEndHook(std::function<void(int status)> hook) { Hooks().push_back(std::move(hook)); }
 

@@ -18,4 +18,9 @@ void AddEndHook(std::function<void(int status)> hook);
 // written to them; half-written replacements are dropped.
 constexpr int kSwitchedOffStatus = 3;
 
+// SIGTERM, SIGINT and SIGHUP end the program as if it were switched off, with
+// kSwitchedOffStatus, after removing the temporary files of replacements in
+// progress; the files being replaced stay as they were. The mains call it first.
+void EndOnSignals();
+
 }  // namespace pxm

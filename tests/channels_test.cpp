@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "picture/fields.h"
 #include "picture_test_support.h"
@@ -113,12 +117,30 @@ TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
   EXPECT_EQ(ReadBytes("HAUS.PXM"), "old\r\n");
-  EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 1);  // the temporary file beside it
+  // The new file has no name until it is complete, so nothing half-written is
+  // ever seen, nor left by a kill.
+  EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   CloseChannel(1);
   EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
   EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   EXPECT_EQ(fs::status("HAUS.PXM").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A kill between a new file's two names leaves it as ".NAME.XXXXXX"; the next
+// replacement of that target removes it, and nothing of other targets.
+TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
+  const std::vector<std::string> kept = {".BILD.PXM.a1B2c3", ".HAUS.PXM.a1B2c", ".HAUS.PXM.a1-2c3", "HAUS.PXM.a1B2c3"};
+  for (const std::string& name : kept) WriteBytes(name, "other\r\n");
+  WriteBytes(".HAUS.PXM.a1B2c3", "stale\r\n");
+  WriteBytes(".HAUS.PXM.ZZZZZZ", "stale\r\n");
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_FALSE(fs::exists(".HAUS.PXM.a1B2c3"));
+  EXPECT_FALSE(fs::exists(".HAUS.PXM.ZZZZZZ"));
+  for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), "other\r\n") << name;
 }
 
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
@@ -134,16 +156,39 @@ TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "BILD.PXM");
 }
 
-TEST_F(ChannelsTest, OutputRefusesTargetsThatAreNoPlainFiles) {
+// A name that is no plain file is refused in every mode with 75, at once: a FIFO
+// without a writer would otherwise hold a reader for ever, and one without a
+// reader an append.
+TEST_F(ChannelsTest, NamesThatAreNoPlainFilesAreRefusedInEveryModeAtOnce) {
   ASSERT_EQ(::mkfifo("PIPE.PXM", 0644), 0);
   fs::create_symlink("/dev/null", "NULL.PXM");
-  for (const char* name : {"PIPE.PXM", "NULL.PXM"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ErrorOf([&] { OpenChannel(1, name, ChannelMode::Output); }), kPathFileAccessError);
-    EXPECT_FALSE(ChannelOpen(1));
+  fs::create_symlink("LOOP2.PXM", "LOOP1.PXM");
+  fs::create_symlink("LOOP1.PXM", "LOOP2.PXM");
+  fs::create_directory("FOLDER.PXM");
+  int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (Folder() / "SOCKET.PXM").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"PIPE.PXM", "NULL.PXM", "LOOP1.PXM", "FOLDER.PXM", "SOCKET.PXM"}) {
+    for (ChannelMode mode : {ChannelMode::Input, ChannelMode::Output, ChannelMode::Append}) {
+      SCOPED_TRACE(std::string(name) + " mode " + std::to_string(static_cast<int>(mode)));
+      // In a child with an alarm, so a wait for ever fails the row instead of
+      // hanging the suite.
+      int result = InChild([&] {
+        ::alarm(5);
+        int code = ErrorOf([&] { OpenChannel(1, name, mode); });
+        return ChannelOpen(1) ? 200 : code;
+      });
+      EXPECT_EQ(result, kPathFileAccessError);
+    }
   }
+  ::close(socketFd);
   EXPECT_TRUE(fs::is_fifo("PIPE.PXM"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(OtherFiles({"PIPE.PXM", "NULL.PXM", "LOOP1.PXM", "LOOP2.PXM", "FOLDER.PXM", "SOCKET.PXM"}), 0);
 }
 
 TEST_F(ChannelsTest, AbandonedOutputLeavesTheTargetAsItWas) {
@@ -193,10 +238,18 @@ TEST_F(ChannelsTest, AtEndOfFileStopsAt0x1A) {
   EXPECT_TRUE(AtEndOfFile(1));
 }
 
-TEST_F(ChannelsTest, FullDeviceFailsTheAppendAtOnce) {
-  fs::create_symlink("/dev/full", "FULL.DAT");
-  OpenChannel(1, "FULL.DAT", ChannelMode::Append);
-  EXPECT_EQ(ErrorOf([] { WriteTextLine(1, "set"); }), kDiskFull);
+// A record that does not fit fails at its own write, not at a later close.
+TEST_F(ChannelsTest, FullDiskFailsTheAppendAtOnce) {
+  int result = InChild([this] {
+    if (!testing::MountSmallDisk(Folder())) return 255;
+    WriteBytes("WORK.DAT", "PXM10\r\n");
+    testing::FillDiskLeaving(0);
+    OpenChannel(1, "WORK.DAT", ChannelMode::Append);
+    int code = ErrorOf([] { WriteTextLine(1, std::string(8192, 's')); });
+    return ChannelOpen(1) ? code : 250;
+  });
+  if (result == 255) GTEST_SKIP() << "no private mount available";
+  EXPECT_EQ(result, kDiskFull);
 }
 
 // A small file system that fills up: the failed output raises 61, leaves the

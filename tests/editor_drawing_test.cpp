@@ -32,8 +32,11 @@ std::uint32_t PaletteColour(int index) {
 
 class EditorDrawingTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFileBytes(dir / "BILD.PXM", PictureHeaderBytes("Bild")); }
-  ProgramResult Run(const std::string& script) { return RunProgram(PXEDIT_PATH, script, dir.path()); }
+  // Each run starts from the empty picture, also after a session that saved.
+  ProgramResult Run(const std::string& script) {
+    WriteFileBytes(dir / "BILD.PXM", PictureHeaderBytes("Bild"));
+    return RunProgram(PXEDIT_PATH, script, dir.path());
+  }
   std::string WorkFile() const { return ReadFileBytes(dir / "NEWLINE.DAT"); }
 
   ScratchDir dir{"pxedit-draw"};
@@ -106,8 +109,8 @@ std::vector<std::size_t> RecordEnds(const std::string& bytes) {
   return ends;
 }
 
-// A long session of points, draw-mode trails, fills, lines and circles, one key
-// script token a key.
+// A long session of points, draw-mode trails, fills, lines, circles and quick
+// saves, one key script token a key.
 std::vector<std::string> LongSessionKeys() {
   std::vector<std::string> keys;
   auto add = [&keys](const std::string& key, int times = 1) {
@@ -132,6 +135,8 @@ std::vector<std::string> LongSessionKeys() {
       add("+");
       add("p");
     }
+    // Quick saves through the session, so that kills also fall into saves.
+    if (i % 5 == 2) add("{F5}");
   }
   return keys;
 }
@@ -169,23 +174,39 @@ TEST_F(EditorDrawingTest, ScriptRunningOutLeavesExactlyTheActionsMadeSoFar) {
   }
 }
 
-TEST_F(EditorDrawingTest, SigkillAtAnyMomentLeavesAWholeRecordPrefix) {
+// A kill at any moment leaves the work file ending on a whole record, a prefix
+// of the session's; the picture file the old one or one of the saved states,
+// never a mix; and no temporary file, except, in the moment between a new file's
+// two names, the whole new file, which the next save of that file removes. The
+// 200 kills run in four shards of 50, each with a seed of its own, so that the
+// shards share the machine's cores.
+class EditorKillTest : public EditorDrawingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   const std::string script = kOpenBild + LongSession();
   ASSERT_EQ(Run(script).exitStatus, 3);
   const std::string full = WorkFile();
   const std::vector<std::size_t> ends = RecordEnds(full);
+  const std::string original = PictureHeaderBytes("Bild");
+  ASSERT_NE(ReadFileBytes(dir / "BILD.PXM"), original) << "the session saves";
+  auto wholePrefix = [&](const std::string& bytes) {
+    return full.compare(0, bytes.size(), bytes) == 0 && std::find(ends.begin(), ends.end(), bytes.size()) != ends.end();
+  };
   WriteFileBytes(dir / "script.txt", script);
+  const std::vector<std::string> known = {"BILD.PXM", "NEWLINE.DAT", "script.txt"};
 
   // How long the whole session runs, to spread the kills over it.
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Run(script).exitStatus, 3);
   const auto sessionNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
 
-  std::mt19937 random(20261224);
+  std::mt19937 random(20261224 + static_cast<unsigned>(GetParam()));
   std::uniform_int_distribution<std::int64_t> moment(0, sessionNs.count());
   int cutShort = 0;
-  for (int run = 0; run < 30; ++run) {
+  int inSaves = 0;
+  for (int run = 0; run < 50; ++run) {
     std::filesystem::remove(dir / "NEWLINE.DAT");
+    WriteFileBytes(dir / "BILD.PXM", original);
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir.path().c_str()) != 0 || !freopen("script.txt", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
@@ -206,14 +227,26 @@ TEST_F(EditorDrawingTest, SigkillAtAnyMomentLeavesAWholeRecordPrefix) {
     if (WIFSIGNALED(status)) ++cutShort;
 
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ns");
+    const std::string picture = ReadFileBytes(dir / "BILD.PXM");
+    EXPECT_TRUE(picture == original || wholePrefix(picture)) << "the picture file is a mix";
+    if (picture != original) ++inSaves;
+    for (const std::string& name : FileNames(dir.path())) {
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      EXPECT_TRUE(name.starts_with(".") && wholePrefix(ReadFileBytes(dir / name))) << name << " left behind";
+    }
     // Killed before the work file was made: there is none, not a half-made one.
     if (!std::filesystem::exists(dir / "NEWLINE.DAT")) continue;
-    const std::string killed = WorkFile();
-    EXPECT_EQ(full.compare(0, killed.size(), killed), 0);
-    EXPECT_NE(std::find(ends.begin(), ends.end(), killed.size()), ends.end());
+    EXPECT_TRUE(wholePrefix(WorkFile())) << "the work file does not end on a whole record of the session";
   }
   EXPECT_GT(cutShort, 0) << "no kill came before the end of the session";
+  EXPECT_GT(inSaves, 0) << "no kill came after a save";
+  // A whole session saves the picture and makes the work file anew, and with
+  // that clears whatever a kill left.
+  ASSERT_EQ(Run(script).exitStatus, 3);
+  EXPECT_EQ(FileNames(dir.path()), known);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, EditorKillTest, ::testing::Range(0, 4));
 
 }  // namespace
 }  // namespace pxm::test

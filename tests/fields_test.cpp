@@ -94,7 +94,8 @@ TEST_F(FieldsTest, ReadsFieldsByTheLineRules) {
       } else if (row.reads[i] == 'L') {
         EXPECT_EQ(ReadWholeLine(1), expected);
       } else {
-        EXPECT_EQ(ReadNumberField(1), ParseLeadingNumber(expected));
+        // The C library's reading of the expected digits, not the reader's own.
+        EXPECT_EQ(ReadNumberField(1), std::strtof(expected.c_str(), nullptr));
       }
     }
     if (row.results.back()[0] != '#') {

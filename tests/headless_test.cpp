@@ -12,6 +12,7 @@
 
 #include "services/codepage.h"
 #include "display/headless_display.h"
+#include "services/file_paths.h"
 #include "services/keyboard.h"
 #include "services/png_writer.h"
 #include "services/program_end.h"
@@ -249,22 +250,30 @@ TEST_F(HeadlessTest, ThePngOfMode13HoldsAll256PaletteColours) {
 }
 
 TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
-  std::ofstream("frame.png") << "older";
-  EXPECT_EXIT(
-      {
-        SetScreenMode(13);
-        std::span<std::uint8_t> pixels = ScreenPixels();
-        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
-        // Files may grow to 2000 bytes only; the writer must notice the refusal.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 2000;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::exit(WritePng("frame.png", CurrentFrame()) ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(FileText("frame.png"), "older");
-  EXPECT_FALSE(fs::exists("frame.png.part"));
+  // The new file is unnamed until complete, or, on a file system without unnamed
+  // files, named as a temporary; neither may be left.
+  for (bool namedOnly : {false, true}) {
+    SCOPED_TRACE(namedOnly ? "named temporary" : "unnamed file");
+    std::ofstream("frame.png") << "older";
+    EXPECT_EXIT(
+        {
+          UseNamedTemporariesOnly(namedOnly);
+          SetScreenMode(13);
+          std::span<std::uint8_t> pixels = ScreenPixels();
+          for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+          // Files may grow to 2000 bytes only; the writer must notice the refusal.
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit limit{};
+          limit.rlim_cur = limit.rlim_max = 2000;
+          setrlimit(RLIMIT_FSIZE, &limit);
+          std::exit(WritePng("frame.png", CurrentFrame()) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(FileText("frame.png"), "older");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+  }
   EXPECT_FALSE(WritePng("no-such-folder/frame.png", CurrentFrame()));
 }
 

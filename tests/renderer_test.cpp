@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "picture/record_writer.h"
 #include "picture_test_support.h"
 #include "services/drawing.h"
+#include "services/fonts.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -219,12 +222,19 @@ TEST_F(RendererTest, TextRecordPrintsAtRowAndColumn) {
   EXPECT_EQ(TextCursorColumn(), 1);
   EXPECT_EQ(ForegroundColour(), 14);
   EXPECT_EQ(record.recordText, "Hallo, \"Welt\"");
-  // The glyphs are drawn in the record's colour inside their cells (8x16 in mode 12).
-  int cellPixels = 0;
+  // The glyphs are drawn in the record's colour inside their cells (8x16 in mode
+  // 12): the cell of row 2, column 5 holds the font's "H" bit for bit.
+  std::string cell, glyph;
   for (int y = 16; y < 32; ++y) {
-    for (int x = 32; x < 40; ++x) cellPixels += Pixel(x, y) == 14;
+    for (int x = 32; x < 40; ++x) {
+      cell += Pixel(x, y) == 14 ? '#' : Pixel(x, y) == 0 ? '.' : '?';
+      glyph += (kFont8x16[static_cast<unsigned char>('H')][y - 16] & (0x80 >> (x - 32))) ? '#' : '.';
+    }
+    cell += '\n';
+    glyph += '\n';
   }
-  EXPECT_GT(cellPixels, 0);
+  EXPECT_EQ(cell, glyph);
+  EXPECT_NE(glyph.find('#'), std::string::npos);
 }
 
 TEST_F(RendererTest, RecordVariablesKeepOlderValues) {
@@ -242,28 +252,71 @@ TEST_F(RendererTest, RecordVariablesKeepOlderValues) {
   EXPECT_EQ(record.recordText, "alt");
 }
 
-TEST_F(RendererTest, SameFileTwiceGivesTheSameScreen) {
+// 300 records of every kind, replayed, against the same figures drawn by calling
+// the drawing steps directly with the numbers the records were made from.
+TEST_F(RendererTest, ReplayDrawsWhatTheDrawingStepsDrawCalledDirectly) {
   std::string records;
+  std::vector<std::function<void()>> steps;
   std::uint32_t state = 7;
-  auto next = [&state](std::uint32_t range) {
+  auto next = [&state](int range) {
     state = state * 1664525u + 1013904223u;
-    return std::to_string((state >> 8) % range);
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(range));
   };
+  auto text = [](int number) { return std::to_string(number); };
   for (int i = 0; i < 300; ++i) {
+    const int x = next(640), y = next(480), colour = next(16);
     switch (i % 5) {
-      case 0: records += Lines("set|" + next(640) + "|" + next(480) + "|" + next(16)); break;
-      case 1: records += Lines("L|" + next(640) + "|" + next(480) + "|" + next(640) + "|" + next(480) + "|" +
-                               next(16) + "|j|" + (next(2) == "0" ? "j" : "n")); break;
-      case 2: records += Lines("e|" + next(640) + "|" + next(480) + "|" + next(100) + "|" + next(16)); break;
-      case 3: records += Lines("p|" + next(640) + "|" + next(480) + "|" + next(16)); break;
-      case 4: records += Lines("t|" + std::to_string(1 + i % 29) + "|" + std::to_string(1 + i * 7 % 70) + "|" + next(15) + "|Text"); break;
+      case 0:
+        records += Lines("set|" + text(x) + "|" + text(y) + "|" + text(colour));
+        steps.push_back([=] { PlotPoint(static_cast<float>(x), static_cast<float>(y), colour); });
+        break;
+      case 1: {
+        const int x2 = next(640), y2 = next(480);
+        const bool filled = next(2) == 0;
+        records += Lines("L|" + text(x) + "|" + text(y) + "|" + text(x2) + "|" + text(y2) + "|" + text(colour) +
+                         "|j|" + (filled ? "j" : "n"));
+        steps.push_back([=] {
+          DrawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x2), static_cast<float>(y2),
+                   colour, filled ? LineShape::FilledBox : LineShape::Box);
+        });
+        break;
+      }
+      case 2: {
+        const int radius = next(100);
+        records += Lines("e|" + text(x) + "|" + text(y) + "|" + text(radius) + "|" + text(colour));
+        steps.push_back([=] {
+          DrawCircle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(radius), colour);
+        });
+        break;
+      }
+      case 3:
+        records += Lines("p|" + text(x) + "|" + text(y) + "|" + text(colour));
+        steps.push_back([=] { FloodFill(static_cast<float>(x), static_cast<float>(y), colour); });
+        break;
+      case 4: {
+        const int row = 1 + i % 29, column = 1 + i * 7 % 70, textColour = next(15);
+        records += Lines("t|" + text(row) + "|" + text(column) + "|" + text(textColour) + "|Text");
+        steps.push_back([=] {
+          LocateText(row, column);
+          SetColour(textColour);
+          PrintText("Text", LineEnd::With);
+        });
+        break;
+      }
     }
   }
+  SetScreenMode(12);
+  for (const auto& step : steps) step();
+  std::vector<std::uint8_t> direct(ScreenPixels().begin(), ScreenPixels().end());
   Replay(records);
-  std::vector<std::uint8_t> first(ScreenPixels().begin(), ScreenPixels().end());
-  Replay(records);
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), ScreenPixels().begin()));
+  std::vector<std::uint8_t> replayed(ScreenPixels().begin(), ScreenPixels().end());
+  EXPECT_EQ(std::mismatch(direct.begin(), direct.end(), replayed.begin()).first - direct.begin(),
+            static_cast<std::ptrdiff_t>(direct.size()))
+      << "the first differing pixel";
   EXPECT_GT(LitPixels(), 1000);
+  // A replay depends on nothing but the file.
+  Replay(records);
+  EXPECT_TRUE(std::equal(replayed.begin(), replayed.end(), ScreenPixels().begin()));
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+#include "services/program_end.h"
 #include "tools/export_png.h"
 
-int main(int argc, char** argv) { return pxm::RunPxrender(argc, argv); }
+int main(int argc, char** argv) {
+  pxm::EndOnSignals();
+  return pxm::RunPxrender(argc, argv);
+}

@@ -1,0 +1,341 @@
+// Real I/O errors at every file call of a session: the preload shim fails the
+// chosen read, write, sync, truncate, link or rename in the session's folder with
+// an errno. Each failure must end the program as designed (the error report with
+// its code in pxedit, the error message and status in pxnew and pxrender), and
+// leave every file in the folder byte for byte as it was just before the failed
+// call, which a second run stopped right before that call shows. The stopped
+// runs double as kills at every file call: the picture is then the old one or
+// the new one, never a mix.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/program_end.h"
+#include "tests/program_test_support.h"
+#include "tests/run_program.h"
+
+namespace pxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const std::string kLoadBild = "xbild{Enter}xxx";
+const std::string kPicture = PictureHeaderBytes("Bild") + CrLfLines({"set", " 9 ", " 9 ", " 4 "});
+// A work file and a "TEST.DAT" left by an earlier run, which a failure before
+// they are replaced must leave alone.
+const std::string kStaleWork = PictureHeaderBytes("Alt") + CrLfLines({"set", " 1 ", " 1 ", " 1 "});
+const std::string kStaleTest = PictureHeaderBytes("Noch älter");
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+struct FaultScenario {
+  const char* label;
+  const char* program;
+  std::vector<std::string> args;
+  // The keys before the step under test, and the whole session; failures are
+  // injected from the first file call after the prefix on. Spare keys at the end
+  // answer the wait of the error report or of the creator's message.
+  std::string prefix;
+  std::string session;
+  Files start;
+  int failureStatus;
+  std::string message;  // on standard error after a failure
+  bool errorFile;       // pxedit writes "error.dat"
+  int faultErrno;
+  int code;
+  // Run as nobody in a folder that takes no new files, so every file is
+  // written in place.
+  bool inPlace = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultScenario& scenario) { return out << scenario.label; }
+
+Files FolderFiles(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+// The bytes with the date and time lines of a header blanked: pxnew takes them
+// from the clock, which may tick between two runs.
+std::string WithoutClock(const std::string& bytes) {
+  std::string result;
+  std::size_t at = 0;
+  for (int line = 1; at < bytes.size(); ++line) {
+    std::size_t end = bytes.find("\r\n", at);
+    end = end == std::string::npos ? bytes.size() : end + 2;
+    result += line == 4 || line == 5 ? "\r\n" : bytes.substr(at, end - at);
+    at = end;
+  }
+  return result;
+}
+
+bool SameFiles(const Files& one, const Files& other) {
+  if (one.size() != other.size()) return false;
+  for (const auto& [name, bytes] : one) {
+    if (!other.count(name) || WithoutClock(other.at(name)) != WithoutClock(bytes)) return false;
+  }
+  return true;
+}
+
+std::string Names(const Files& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files) names += name + " ";
+  return names;
+}
+
+class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
+ protected:
+  // Runs the scenario's program on a fresh folder with the start files; at
+  // (from 1) names the call to act on, 0 none. Returns the result and sets
+  // files to what the folder holds afterwards.
+  ProgramResult Run(const std::string& script, long at, const char* mode, Files& files, std::string* log = nullptr) {
+    const FaultScenario& scenario = GetParam();
+    ScratchDir dir("pxm-fault");
+    ScratchDir logDir("pxm-fault-log");
+    for (const auto& [name, bytes] : scenario.start) WriteFileBytes(dir / name, bytes);
+    std::string program = scenario.program;
+    std::vector<std::string> args = scenario.args;
+    if (scenario.inPlace) {
+      for (const auto& [name, bytes] : scenario.start) ::chmod((dir / name).c_str(), 0666);
+      ::chmod(dir.path().c_str(), 0755);
+      // The log is opened again by the program run as nobody.
+      ::chmod(logDir.path().c_str(), 0755);
+      WriteFileBytes(logDir / "calls", "");
+      ::chmod((logDir / "calls").c_str(), 0666);
+      args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+      program = "setpriv";
+    }
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"LD_PRELOAD", FAULT_SHIM_PATH},
+        {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+        {"PXM_FAULT_AT", std::to_string(at)},
+        {"PXM_FAULT_MODE", mode},
+        {"PXM_FAULT_ERRNO", std::to_string(scenario.faultErrno)},
+        {"PXM_FAULT_LOG", (logDir / "calls").string()},
+        // The sanitizers' runtime wants to come first; the shim comes before it.
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+        {"PXM_FAULT_SIGNAL", std::to_string(kEndSignals[at % 3])},
+    };
+    if (namedTemporaries_) env.emplace_back("PXM_FAULT_NO_TMPFILE", "1");
+    ProgramResult result = RunProgram(program, script, dir.path(), args, env);
+    files = FolderFiles(dir.path());
+    if (log) *log = ReadFileBytes(logDir / "calls");
+    return result;
+  }
+
+  static long CallCount(const std::string& log) {
+    return static_cast<long>(std::count(log.begin(), log.end(), '\n'));
+  }
+  static std::string CallLine(const std::string& log, long number) {
+    std::istringstream in(log);
+    std::string line;
+    for (long i = 0; i < number && std::getline(in, line);) ++i;
+    return line;
+  }
+
+  void CheckEveryFileCall();
+  void CheckEveryCallInPlace();
+  bool namedTemporaries_ = false;
+};
+
+// Drops the names of temporary files; returns how many there were.
+int WithoutTemporaries(Files& files) {
+  int count = 0;
+  for (auto file = files.begin(); file != files.end();) {
+    if (file->first.starts_with(".")) {
+      file = files.erase(file);
+      ++count;
+    } else {
+      ++file;
+    }
+  }
+  return count;
+}
+
+void FaultInjectionTest::CheckEveryFileCall() {
+  const FaultScenario& scenario = GetParam();
+  if (scenario.inPlace) {
+    CheckEveryCallInPlace();
+    return;
+  }
+  Files untouched;
+  std::string prefixLog;
+  if (!scenario.prefix.empty()) Run(scenario.prefix, 0, "fail", untouched, &prefixLog);
+  Files finished;
+  std::string log;
+  ProgramResult whole = Run(scenario.session, 0, "fail", finished, &log);
+  ASSERT_FALSE(whole.timedOut);
+  const long first = CallCount(prefixLog) + 1;
+  const long last = CallCount(log);
+  ASSERT_GT(last, first) << log;
+
+  // Every new file reaches the disk before it takes its name.
+  bool synced = false;
+  for (long at = 1; at <= last; ++at) {
+    const std::string line = CallLine(log, at);
+    if (line.find(" fsync ") != std::string::npos) synced = true;
+    if (line.find(" rename ") != std::string::npos) {
+      EXPECT_TRUE(synced) << "not synced before " << line;
+      synced = false;
+    }
+  }
+
+  const std::string errorFile = CrLfLines({" " + std::to_string(scenario.code) + " ", " 0 ", "Pixmora", "1.0"});
+  for (long at = first; at <= last; ++at) {
+    SCOPED_TRACE("call " + CallLine(log, at));
+    Files before;
+    ASSERT_EQ(Run(scenario.session, at, "stop", before).exitStatus, 99);
+    // A kill at this call: each file is whole, as it was or as it became. Only a
+    // kill between a new file's two names leaves it under a temporary one (the
+    // next write of that target removes it), and then it is the whole new file.
+    const bool renaming = CallLine(log, at).find(" rename ") != std::string::npos;
+    for (auto file = before.begin(); file != before.end();) {
+      const auto& [name, bytes] = *file;
+      if (name.starts_with(".") && !namedTemporaries_) {
+        EXPECT_TRUE(renaming) << name << " left by a kill outside the rename";
+        // The work file grows by records after it is made.
+        const std::string target = name.substr(1, name.size() - 8);
+        EXPECT_TRUE(finished.count(target) && WithoutClock(finished.at(target)).starts_with(WithoutClock(bytes)) &&
+                    (target == "NEWLINE.DAT" || finished.at(target).size() == bytes.size()))
+            << name << " is not whole";
+      }
+      if (name.starts_with(".")) {
+        file = before.erase(file);
+        continue;
+      }
+      const bool asAtStart = scenario.start.count(name) && scenario.start.at(name) == bytes;
+      const bool asAtEnd = finished.count(name) && WithoutClock(finished.at(name)) == WithoutClock(bytes);
+      if (name != "NEWLINE.DAT") {
+        EXPECT_TRUE(asAtStart || asAtEnd) << name << " is a mix";
+      }
+      ++file;
+    }
+
+    Files after;
+    ProgramResult failed = Run(scenario.session, at, "fail", after);
+    EXPECT_EQ(failed.exitStatus, scenario.failureStatus) << failed.stderrText;
+    EXPECT_NE(failed.stderrText.find(scenario.message), std::string::npos) << failed.stderrText;
+    if (scenario.errorFile) {
+      EXPECT_EQ(after["error.dat"], errorFile);
+      after.erase("error.dat");
+    }
+    EXPECT_EQ(Names(after), Names(before));
+    EXPECT_TRUE(after == before) << "a file changed by the failed call";
+
+    // A signal at this call ends the program like a power cut, its temporary
+    // file removed. One that comes while a new file takes its names (the link
+    // and the rename) waits until the file has its target's name.
+    Files signalled;
+    ProgramResult ended = Run(scenario.session, at, "signal", signalled);
+    EXPECT_EQ(ended.exitStatus, kSwitchedOffStatus) << ended.stderrText;
+    EXPECT_EQ(WithoutTemporaries(signalled), 0) << "temporary file left by the signal";
+    const bool linking = CallLine(log, at).find(" linkat ") != std::string::npos;
+    const long resumeAt = at + (linking ? 2 : renaming ? 1 : 0);
+    Files next = before;
+    if (resumeAt > last) {
+      next = finished;
+    } else if (resumeAt > at) {
+      ASSERT_EQ(Run(scenario.session, resumeAt, "stop", next).exitStatus, 99);
+    }
+    WithoutTemporaries(next);
+    EXPECT_TRUE(SameFiles(signalled, next)) << "files other than at the signal";
+  }
+}
+
+// Written in place, a file is a mix while it is written; a failure or a signal
+// puts its old bytes back, so each file afterwards is as it was at the start or
+// as the whole session left it (the work file also as made at start-up).
+void FaultInjectionTest::CheckEveryCallInPlace() {
+  const FaultScenario& scenario = GetParam();
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root to run the editor as nobody";
+  Files finished;
+  std::string log;
+  ASSERT_FALSE(Run(scenario.session, 0, "fail", finished, &log).timedOut);
+  ASSERT_EQ(finished.at("BILD.PXM"), finished.at("NEWLINE.DAT")) << "the session saves in place";
+  ASSERT_GT(CallCount(log), 10) << log;
+  auto whole = [&](const std::string& name, const std::string& bytes) {
+    const std::string& end = finished.at(name);
+    return bytes == scenario.start.at(name) || bytes == end ||
+           (name == "NEWLINE.DAT" && bytes.size() >= kPicture.size() && end.starts_with(bytes) &&
+            end.substr(bytes.size()).starts_with("set\r\n"));
+  };
+  const std::string errorFile = CrLfLines({" " + std::to_string(scenario.code) + " ", " 0 ", "Pixmora", "1.0"});
+  for (long at = 1; at <= CallCount(log); ++at) {
+    SCOPED_TRACE("call " + CallLine(log, at));
+    Files after;
+    ProgramResult failed = Run(scenario.session, at, "fail", after);
+    EXPECT_EQ(failed.exitStatus, scenario.failureStatus) << failed.stderrText;
+    EXPECT_NE(failed.stderrText.find(scenario.message), std::string::npos) << failed.stderrText;
+    EXPECT_EQ(after["error.dat"], errorFile);
+    after.erase("error.dat");
+    Files signalled;
+    EXPECT_EQ(Run(scenario.session, at, "signal", signalled).exitStatus, kSwitchedOffStatus);
+    signalled.erase("error.dat");
+    for (const Files* files : {&after, &signalled}) {
+      EXPECT_EQ(files->size(), scenario.start.size() - 1) << Names(*files);
+      for (const auto& [name, bytes] : *files) EXPECT_TRUE(whole(name, bytes)) << name << " is a mix";
+    }
+  }
+}
+
+TEST_P(FaultInjectionTest, EveryFailedFileCallEndsAsDesignedAndLeavesTheFilesAsTheyWere) { CheckEveryFileCall(); }
+
+// Where the file system has no unnamed files the new file is written under a
+// temporary name; failures and signals at every call remove it.
+TEST_P(FaultInjectionTest, WithNamedTemporariesFailuresAndSignalsLeaveNoneBehind) {
+  if (GetParam().inPlace) GTEST_SKIP() << "a folder that takes no new files takes no temporaries either";
+  namedTemporaries_ = true;
+  CheckEveryFileCall();
+}
+
+std::vector<FaultScenario> Scenarios() {
+  const Files editorStart = {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", kStaleWork}, {"TEST.DAT", kStaleTest}};
+  const std::string editorMessage = "pxedit: Fehler 57:";
+  return {
+      // The load, the work-file copy at start-up, a record, the quick save.
+      {"quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx", editorStart, 1, editorMessage, true, EIO, 57},
+      {"exit_j", PXEDIT_PATH, {}, kLoadBild + " ", kLoadBild + " {Esc}jxx", editorStart, 1, editorMessage, true,
+       EIO, 57},
+      {"exit_u", PXEDIT_PATH, {}, kLoadBild + " ", kLoadBild + " {Esc}uneu{Enter}xx", editorStart, 1, editorMessage,
+       true, EIO, 57},
+      {"menu_save_as", PXEDIT_PATH, {}, kLoadBild + " ", kLoadBild + " {F3}4neu{Enter}x{Esc}xx", editorStart, 1,
+       editorMessage, true, EIO, 57},
+      // Leaving the menu after a new title rewrites the header through TEST.DAT.
+      {"header_rewrite", PXEDIT_PATH, {}, kLoadBild + " ", kLoadBild + " {F3}1Neu{Enter}{Esc}xx", editorStart, 1,
+       editorMessage, true, EIO, 57},
+      {"pxnew", PXNEW_PATH, {}, "", "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", {{"HAUS.PXM", kPicture}}, 1,
+       "pxnew: Fehler 57:", false, EIO, 57},
+      {"pxnew_disk_full", PXNEW_PATH, {}, "", "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", {{"HAUS.PXM", kPicture}},
+       1, "pxnew: Fehler 61:", false, ENOSPC, 61},
+      {"in_place_quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx",
+       // The old work file is longer than the new one, so that a copy cut short
+       // in place would leave its tail behind.
+       {{"BILD.PXM", kPicture},
+        {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
+        {"error.dat", ""}},
+       1, editorMessage, true, EIO, 57,
+       true},
+      {"pxrender_png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", "", {{"BILD.PXM", kPicture}, {"out.png", "old"}},
+       1, "pxrender: Fehler 57 ", false, EIO, 57},
+      {"pxrender_gif", PXRENDER_PATH, {"--timelapse", "BILD.PXM", "out.gif"}, "", "",
+       {{"BILD.PXM", kPicture}, {"out.gif", "old"}}, 1, "pxrender: Fehler 57 ", false, EIO, 57},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, FaultInjectionTest, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<FaultScenario>& row) { return row.param.label; });
+
+}  // namespace
+}  // namespace pxm::test

@@ -1,0 +1,203 @@
+/* A preload library for the fault tests: it counts the calls of a program that
+ * read, write, sync, truncate, link or rename files inside one folder, and at
+ * the chosen call either fails it with an errno or ends the program just before
+ * it, as a kill at that moment would. Calls on anything else (the terminal, the
+ * pipes of the key script, fonts, the folder itself) are neither counted nor
+ * touched, so the count is the same from run to run.
+ *
+ * PXM_FAULT_DIR    the folder, an absolute path without a trailing slash
+ * PXM_FAULT_AT     the number (from 1) of the call to act on; none when unset
+ * PXM_FAULT_MODE   "fail" (the default); "stop": _exit(99) before the call;
+ *                  "signal": raise PXM_FAULT_SIGNAL before the call
+ * PXM_FAULT_SIGNAL the signal number of the "signal" mode
+ * PXM_FAULT_NO_TMPFILE  when set, opens with O_TMPFILE fail with EOPNOTSUPP, as
+ *                  on a file system that has no unnamed files
+ * PXM_FAULT_ERRNO  the errno of a failed call, EIO when unset
+ * PXM_FAULT_LOG    a file outside the folder to which every counted call is
+ *                  appended as a line "number name path"
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static const char* folder;
+static size_t folderLength;
+static long faultAt;
+static int stopMode;
+static int signalNumber;
+static int noTmpfile;
+static int faultErrno = EIO;
+static int logFd = -1;
+static long calls;
+
+static ssize_t (*realRead)(int, void*, size_t);
+static ssize_t (*realWrite)(int, const void*, size_t);
+static int (*realFsync)(int);
+static int (*realFtruncate)(int, off_t);
+static int (*realRename)(const char*, const char*);
+static int (*realLinkat)(int, const char*, int, const char*, int);
+static int (*realOpen)(const char*, int, ...);
+
+static int ready;
+
+__attribute__((constructor)) static void SetUp(void) {
+  if (ready) return;
+  ready = 1;
+  realRead = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  realFsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  realFtruncate = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
+  realRename = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  realLinkat = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+  realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  folder = getenv("PXM_FAULT_DIR");
+  folderLength = folder ? strlen(folder) : 0;
+  const char* at = getenv("PXM_FAULT_AT");
+  faultAt = at ? atol(at) : 0;
+  const char* mode = getenv("PXM_FAULT_MODE");
+  stopMode = mode && strcmp(mode, "stop") == 0;
+  const char* signalText = getenv("PXM_FAULT_SIGNAL");
+  if (mode && strcmp(mode, "signal") == 0 && signalText) signalNumber = atoi(signalText);
+  noTmpfile = getenv("PXM_FAULT_NO_TMPFILE") != NULL;
+  const char* number = getenv("PXM_FAULT_ERRNO");
+  if (number) faultErrno = atoi(number);
+  const char* log = getenv("PXM_FAULT_LOG");
+  if (log) logFd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+static int InFolder(const char* path) {
+  SetUp();
+  return folder && folderLength > 0 && strncmp(path, folder, folderLength) == 0 && path[folderLength] == '/';
+}
+
+static int DescriptorInFolder(int fd) {
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return 0;
+  path[length] = '\0';
+  return InFolder(path);
+}
+
+static int PathInFolder(int dirFd, const char* path) {
+  if (path[0] == '/') return InFolder(path);
+  if (dirFd != AT_FDCWD) return DescriptorInFolder(dirFd);
+  char here[4096];
+  if (!getcwd(here, sizeof here)) return 0;
+  return strcmp(here, folder ? folder : "") == 0 || InFolder(here);
+}
+
+/* Counts a call in the folder; returns 1 when it is to fail. */
+static int Counted(const char* name, const char* label) {
+  ++calls;
+  if (logFd >= 0) {
+    char line[4200];
+    int length = snprintf(line, sizeof line, "%ld %s %s\n", calls, name, label);
+    if (length > 0) realWrite(logFd, line, (size_t)length);
+  }
+  if (calls != faultAt) return 0;
+  if (stopMode) _exit(99);
+  if (signalNumber) {
+    raise(signalNumber);
+    return 0;
+  }
+  return 1;
+}
+
+static const char* DescriptorLabel(int fd) {
+  static char path[4096];
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = readlink(link, path, sizeof path - 1);
+  path[length > 0 ? length : 0] = '\0';
+  return path;
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  if (DescriptorInFolder(fd) && Counted("read", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realRead(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  if (DescriptorInFolder(fd) && Counted("write", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realWrite(fd, buffer, size);
+}
+
+int fsync(int fd) {
+  if (DescriptorInFolder(fd) && Counted("fsync", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realFsync(fd);
+}
+
+int ftruncate(int fd, off_t length) {
+  if (DescriptorInFolder(fd) && Counted("ftruncate", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realFtruncate(fd, length);
+}
+
+int rename(const char* from, const char* to) {
+  if (PathInFolder(AT_FDCWD, to) && Counted("rename", to)) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realRename(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  if (PathInFolder(toDir, to) && Counted("linkat", to)) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realLinkat(fromDir, from, toDir, to, flags);
+}
+
+static int OpenWith(const char* path, int flags, mode_t mode) {
+  SetUp();
+  if (noTmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return realOpen(path, flags, mode);
+}
+
+/* The mode argument is there only for a new file. */
+#define OPEN_MODE(flags, mode)                                   \
+  do {                                                           \
+    if (((flags) & O_CREAT) || ((flags) & O_TMPFILE) == O_TMPFILE) { \
+      va_list list;                                              \
+      va_start(list, flags);                                     \
+      (mode) = (mode_t)va_arg(list, int);                        \
+      va_end(list);                                              \
+    }                                                            \
+  } while (0)
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  OPEN_MODE(flags, mode);
+  return OpenWith(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  OPEN_MODE(flags, mode);
+  return OpenWith(path, flags, mode);
+}

@@ -1,0 +1,207 @@
+// Real file-system failures that the three programs meet by name: something other
+// than a plain file under a picture's name (a FIFO, a socket, a device, a loop of
+// links), a user without the right to read or write, and a full disk. Each ends
+// in the program's own error (the report and "error.dat" in pxedit, the message
+// in pxnew and pxrender) at once, and leaves the files as they were.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/program_test_support.h"
+#include "tests/run_program.h"
+
+namespace pxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPicture = PictureHeaderBytes("Bild") + CrLfLines({"set", " 9 ", " 9 ", " 4 "});
+const std::string kPointRecord = CrLfLines({"set", " 0 ", " 0 ", " 1 "});
+
+std::string ErrorFileBytes(int code) {
+  return CrLfLines({" " + std::to_string(code) + " ", " 0 ", "Pixmora", "1.0"});
+}
+
+// Makes the thing named under the given name in dir; the socket stays bound
+// for the test's life.
+struct NoPlainFile {
+  const char* label;
+  std::function<void(const fs::path&)> make;
+};
+
+void MakeSocket(const fs::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+}
+
+const NoPlainFile kNoPlainFiles[] = {
+    {"FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    {"socket", MakeSocket},
+    // Reading /dev/zero would never reach the end.
+    {"device", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+    {"loop of links",
+     [](const fs::path& path) {
+       fs::create_symlink(path.filename().string() + ".2", path);
+       fs::create_symlink(path.filename(), path.string() + ".2");
+     }},
+};
+
+constexpr auto kTimeLimit = std::chrono::seconds(10);
+
+TEST(FileFaultsTest, NoPlainFileUnderAPicturesNameEndsInError75WithoutWaiting) {
+  for (const NoPlainFile& kind : kNoPlainFiles) {
+    SCOPED_TRACE(kind.label);
+    {
+      ScratchDir dir("faults-edit");
+      kind.make(dir / "FIFO.PXM");
+      ProgramResult result = RunProgram(PXEDIT_PATH, "xfifo{Enter}x", dir.path(), {}, {}, kTimeLimit);
+      EXPECT_EQ(result.exitStatus, 1) << "pxedit " << result.stderrText;
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(75));
+      EXPECT_FALSE(fs::exists(dir / "NEWLINE.DAT"));
+    }
+    {
+      ScratchDir dir("faults-render");
+      kind.make(dir / "FIFO.PXM");
+      ProgramResult result = RunProgram(PXRENDER_PATH, "", dir.path(), {"FIFO.PXM", "out.png"}, {}, kTimeLimit);
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.stderrText,
+                "pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Öffnen von FIFO.PXM\n");
+      EXPECT_FALSE(fs::exists(dir / "out.png"));
+    }
+    {
+      ScratchDir dir("faults-new");
+      kind.make(dir / "FIFO.PXM");
+      ProgramResult result =
+          RunProgram(PXNEW_PATH, "xfifo{Enter}T{Enter}D{Enter}xx", dir.path(), {}, {}, kTimeLimit);
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(result.stderrText.find("pxnew: Fehler 75: Fehler beim Pfad- oder Dateizugriff (FIFO.PXM)"),
+                std::string::npos)
+          << result.stderrText;
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "FIFO.PXM")));
+    }
+  }
+}
+
+// A program working in a folder that was removed meets a missing path, 76, for
+// the picture it reads and the one it writes alike.
+TEST(FileFaultsTest, RemovedWorkingFolderEndsInError76) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    int exitStatus;  // pxedit's report cannot write "error.dat" there: 2
+    std::string message;
+  };
+  const Row rows[] = {
+      {PXEDIT_PATH, {}, "xbild{Enter}x", 2, "pxedit: Fehler 76: Pfad nicht gefunden"},
+      {PXNEW_PATH, {}, "xhaus{Enter}T{Enter}D{Enter}xx", 1, "pxnew: Fehler 76: Pfad nicht gefunden (HAUS.PXM)"},
+      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 1,
+       "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von BILD.PXM\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    ScratchDir dir("faults-gone");
+    std::vector<std::string> args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\"",
+                                     row.program};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProgramResult result = RunProgram("sh", row.script, dir.path(), args);
+    EXPECT_EQ(result.exitStatus, row.exitStatus) << result.stderrText;
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// As the user nobody, who may neither read nor write what root made private.
+ProgramResult RunAsNobody(const char* program, const std::string& script, const fs::path& dir,
+                          std::vector<std::string> args = {}) {
+  std::vector<std::string> wrapped = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return RunProgram("setpriv", script, dir, wrapped);
+}
+
+TEST(FileFaultsTest, WithoutTheRightToReadOrWriteEachProgramEndsInError70) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root to run the programs as nobody";
+  struct Row {
+    const char* label;
+    mode_t folderMode;
+    mode_t pictureMode;
+    bool oldPng;  // an older out.png, mode 0444, in the folder
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::string message;          // expected on standard error
+    std::string workFileAfter;    // "" when no work file may be made
+    int exitStatus;               // 2: pxedit's report could not write "error.dat"
+  };
+  const std::string load = "xbild{Enter}xxx";
+  const Row rows[] = {
+      {"pxedit, a read-only picture saved with F5", 0777, 0444, false, PXEDIT_PATH, {}, load + " {F5}x",
+       "pxedit: Fehler 70: Zugriff verweigert", kPicture + kPointRecord, 1},
+      {"pxedit, a folder that takes no work file", 0755, 0644, false, PXEDIT_PATH, {}, load + "x",
+       "pxedit: Fehler 70: Zugriff verweigert", "", 2},
+      {"pxrender, an unreadable picture", 0777, 0600, false, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Öffnen von BILD.PXM\n", "", 1},
+      {"pxrender, a folder that takes no PNG", 0755, 0644, false, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", "", 1},
+      // The rename would replace a PNG its user may not write.
+      {"pxrender, a read-only older PNG", 0777, 0644, true, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", "", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("faults-rights");
+    WriteFileBytes(dir / "BILD.PXM", kPicture);
+    ::chmod((dir / "BILD.PXM").c_str(), row.pictureMode);
+    if (row.oldPng) {
+      WriteFileBytes(dir / "out.png", "older");
+      ::chmod((dir / "out.png").c_str(), 0444);
+    }
+    ::chmod(dir.path().c_str(), row.folderMode);
+    ProgramResult result = RunAsNobody(row.program, row.script, dir.path(), row.args);
+    EXPECT_EQ(result.exitStatus, row.exitStatus) << result.stderrText;
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), kPicture);
+    if (row.program == std::string(PXEDIT_PATH) && row.folderMode == 0777) {
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(70));
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), row.workFileAfter);
+    EXPECT_EQ(ReadFileBytes(dir / "out.png"), row.oldPng ? "older" : "");
+    for (const std::string& name : FileNames(dir.path())) EXPECT_FALSE(name.starts_with(".")) << name;
+  }
+}
+
+TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
+  ScratchDir dir("faults-full");
+  ScratchDir out("faults-full-out");
+  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
+    GTEST_SKIP() << "needs root and a private mount namespace";
+  }
+  WriteFileBytes(out / "BILD.PXM", kPicture);
+  // A 64 KiB disk holding the picture and an older PNG, the rest filled.
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && printf older > out.png && "
+      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; true) && \"$0\" --scale 4 BILD.PXM out.png; status=$?; "
+      "cp out.png \"$2\"/; ls -a >&2; exit $status";
+  ProgramResult result = RunProgram("unshare", "", dir.path(),
+                                    {"-m", "sh", "-c", command, PXRENDER_PATH, dir.path().string(), out.path().string()});
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_EQ(result.stderrText.rfind("pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n", 0), 0u)
+      << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(out / "out.png"), "older");
+  EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
+}
+
+}  // namespace
+}  // namespace pxm::test
