@@ -38,10 +38,14 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Both targets fuzz side by side, so CI waits FUZZ_SECONDS once; either failing
+# fails the run (after both have finished and said why).
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMORA_FUZZ=ON -DPIXMORA_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_picture
-	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_picture fuzz_keys
+	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS) & picture=$$!; \
+	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_keys $(FUZZ_SECONDS) & keys=$$!; \
+	status=0; wait $$picture || status=1; wait $$keys || status=1; exit $$status
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_BENCH=ON -DPIXMORA_TESTS=OFF

@@ -1,13 +1,18 @@
-// Every input the fuzzer ever found a fault with is kept in fixtures/fuzz-crashes,
-// and the seed corpus beside the fuzz target holds the kinds of input it starts
-// from. Each must end in the designed way when pxrender takes it: a PNG, or one
-// message of pxrender and exit status 1; never a signal or a sanitizer report.
+// Every input a fuzz target ever found a fault with is kept in
+// tests/fixtures/fuzz-crashes/<target>/ (scripts/run-fuzz.sh copies each new
+// find there), beside the targets' seed corpora in tests/fuzz/corpus/<target>/.
+// Each picture input must end in the designed way when pxrender takes it: a PNG,
+// or one message of pxrender and exit status 1; never a signal or a sanitizer
+// report. Each key input is replayed as the key fuzz target runs it, in process,
+// and must pass the checks after the session.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/key_session.h"
 #include "run_program.h"
 
 namespace pxm {
@@ -15,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> FixtureFiles() {
+// The crash fixtures and the seed corpus of one target.
+std::vector<fs::path> FuzzInputs(const std::string& target) {
   std::vector<fs::path> files;
-  for (const char* folder : {"/tests/fixtures/fuzz-crashes", "/tests/fuzz/corpus"}) {
-    fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / (folder + 1);
+  for (const std::string& folder : {"tests/fixtures/fuzz-crashes/" + target, "tests/fuzz/corpus/" + target}) {
+    fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / folder;
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
@@ -27,8 +33,8 @@ std::vector<fs::path> FixtureFiles() {
   return files;
 }
 
-TEST(FuzzFixturesTest, EveryFixtureEndsInTheDesignedWay) {
-  std::vector<fs::path> files = FixtureFiles();
+TEST(FuzzFixturesTest, EveryPictureInputEndsInTheDesignedWay) {
+  std::vector<fs::path> files = FuzzInputs("picture");
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
@@ -47,6 +53,19 @@ TEST(FuzzFixturesTest, EveryFixtureEndsInTheDesignedWay) {
     EXPECT_EQ(message.rfind("pxrender: ", 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_FALSE(fs::exists(dir / "out.png"));
+  }
+}
+
+TEST(FuzzFixturesTest, EveryKeyInputPassesTheSessionChecks) {
+  std::vector<fs::path> files = FuzzInputs("keys");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    std::string bytes = test::ReadFileBytes(file);
+    test::ScratchDir dir("fuzz-keys");
+    EXPECT_EQ(fuzz::RunKeySession(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                  dir.path().string()),
+              "");
   }
 }
 
