@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "picture/channels.h"
+#include "services/command_line.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
 #include "services/png_writer.h"
@@ -44,6 +45,7 @@ constexpr std::string_view kHelp =
     "  --scale N   vergrößert jeden Bildpunkt N-fach (N von 1 bis 8); Modus 13\n"
     "              wird dabei wie auf dem Monitor auf 4:3 gestreckt.\n"
     "  --help      zeigt diese Hilfe.\n"
+    "  --version   zeigt die Version.\n"
     "\n"
     "Rückgabewert: 0, wenn die PNG-Datei geschrieben wurde; 1 bei einer Datei, die\n"
     "kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim Lesen, Zeichnen oder\n"
@@ -86,6 +88,10 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
     std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       std::cout << kHelp;
+      return 0;
+    }
+    if (!optionsEnded && argument == "--version") {
+      PrintVersion("pxrender");
       return 0;
     }
     if (!optionsEnded && argument == "--") {
