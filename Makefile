@@ -5,9 +5,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package clean
 
 all: build
 
@@ -52,5 +54,18 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/pixmora_bench
 
+# DESTDIR, when given, is put before the prefix, as packaging tools expect.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built apart from the test builds, lands here as
+# pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it.
+package:
+	@scripts/install-deps.sh --packaging
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
+	cp $(PACKAGE_BUILD)/pixmora_*.deb .
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

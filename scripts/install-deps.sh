@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
+# With --packaging also what `make package` needs beyond the build.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,13 @@ packages=(
   console-setup-linux unifont
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-xkb-utils imagemagick python3 openbox
+  groff-base
 )
+if [ "${1:-}" = "--packaging" ]; then
+  # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
+  # installed files are programs.
+  packages+=(dpkg-dev file)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
