@@ -9,7 +9,7 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check clean
 
 all: build
 
@@ -66,6 +66,10 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	cp $(PACKAGE_BUILD)/pixmora_*.deb .
+
+# Installs the package on a clean Debian root and runs the programs (root only).
+package-check: package
+	scripts/check-package.sh pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

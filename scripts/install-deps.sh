@@ -15,8 +15,9 @@ packages=(
 )
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
-  # installed files are programs.
-  packages+=(dpkg-dev file)
+  # installed files are programs; debootstrap makes the clean machine that
+  # scripts/check-package.sh installs the package on.
+  packages+=(dpkg-dev file debootstrap)
 fi
 
 missing=()
