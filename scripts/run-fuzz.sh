@@ -6,6 +6,8 @@
 # Any crash, sanitizer report, leak, timeout or memory blow-up fails the run; its
 # reproducer is copied into tests/fixtures/fuzz-crashes/<corpus name>/, where
 # fuzz_fixtures_test replays it, and the run names it. Prints one summary line.
+# Extra flags go to libFuzzer; `-jobs=8 -workers=8` fuzzes on eight cores, and
+# the line then counts the runs of all jobs.
 #   scripts/run-fuzz.sh BUILD/tests/fuzz/fuzz_picture [SECONDS] [EXTRA LIBFUZZER FLAGS...]
 set -euo pipefail
 
@@ -46,25 +48,41 @@ if [ -f "$root/tests/fuzz/$kind.dict" ]; then
   flags+=(-dict="$root/tests/fuzz/$kind.dict")
 fi
 
+# From inside the work folder: with -jobs, libFuzzer writes a fuzz-N.log per job
+# into the current folder, and those logs are read below with the main one.
 status=0
-"$fuzzer" "$work/corpus" "${flags[@]}" "$@" >"$work/log" 2>&1 || status=$?
-
-runs="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 runs in \2 s/p' "$work/log" | tail -n1)"
-coverage="$(grep -o 'cov: [0-9]*' "$work/log" | tail -n1 || true)"
+(cd "$work" && "$fuzzer" "$work/corpus" "${flags[@]}" "$@") >"$work/log" 2>&1 || status=$?
+logs=("$work/log")
+jobLogs=()
+for jobLog in "$work"/fuzz-*.log; do
+  [ -f "$jobLog" ] && jobLogs+=("$jobLog")
+done
+logs+=("${jobLogs[@]}")
+# The main log repeats what the jobs say; the runs are counted once, per job.
+countLogs=("${jobLogs[@]:-$work/log}")
+totalRuns="$(sed -n 's/^Done \([0-9]*\) runs in .*/\1/p' "${countLogs[@]}" | awk '{ n += $1 } END { print n + 0 }')"
+seconds="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "${countLogs[@]}" | sort -n | tail -n1)"
+coverage="$(grep -h -o 'cov: [0-9]*' "${logs[@]}" | sort -t' ' -k2 -n | tail -n1 || true)"
 corpusSize="$(ls "$work/corpus" | wc -l)"
 
-if [ "$status" -ne 0 ]; then
-  tail -n 60 "$work/log" >&2
-  reproducer="$(grep -o "Test unit written to .*" "$work/log" | tail -n1 | sed 's/Test unit written to //')"
-  fault="$(grep -o -m1 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|ERROR: libFuzzer: [a-z-]*\|runtime error\|disagree' "$work/log" | head -n1)"
+reproducers=()
+while IFS= read -r unit; do
+  reproducers+=("$unit")
+done < <(grep -h -o "Test unit written to .*" "${logs[@]}" | sed 's/Test unit written to //' | sort -u)
+if [ "$status" -ne 0 ] || [ ${#reproducers[@]} -gt 0 ]; then
+  tail -n 60 "${logs[@]}" >&2
+  fault="$(grep -h -o -m1 'ERROR: [A-Za-z]*Sanitizer: [a-z-]*\|ERROR: libFuzzer: [a-z-]*\|runtime error\|disagree' "${logs[@]}" | head -n1)"
   # The build folder is thrown away and rarely looked at; the fixtures folder is
-  # where the find must end up, next to the test that replays it.
-  if [ -n "$reproducer" ] && [ -f "$reproducer" ]; then
-    mkdir -p "$fixtures"
-    cp "$reproducer" "$fixtures/"
-    reproducer="$fixtures/$(basename "$reproducer") (replay: $fuzzer FILE)"
-  fi
-  echo "$name: FAILED (${fault:-exit status $status}); reproducer: ${reproducer:-none}"
+  # where a find must end up, next to the test that replays it.
+  copied=()
+  for unit in "${reproducers[@]}"; do
+    if [ -f "$unit" ]; then
+      mkdir -p "$fixtures"
+      cp "$unit" "$fixtures/"
+      copied+=("$fixtures/$(basename "$unit")")
+    fi
+  done
+  echo "$name: FAILED (${fault:-exit status $status}); reproducers: ${copied[*]:-none} (replay one: $fuzzer FILE)"
   exit 1
 fi
-echo "$name: ${runs:-no runs}, ${coverage:-cov: ?}, ${corpusSize} inputs in the corpus: nothing found"
+echo "$name: ${totalRuns} runs in ${seconds:-?} s, ${coverage:-cov: ?}, ${corpusSize} inputs in the corpus: nothing found"
