@@ -56,11 +56,14 @@ check_tree() {
   done
 }
 
-# make install is what a user runs; it installs through cmake --install.
+# make install is what a user runs; it installs through cmake --install. The
+# make that runs the tests hands its own variables down in MAKEFLAGS (a PREFIX
+# given to `make test` would move the first install), so they are dropped.
 install_with() {
   local label="$1"
   shift
-  if ! make -s -C "$source" install BUILD="$build" "$@" >"$scratch/$label.log" 2>&1; then
+  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C "$source" install BUILD="$build" "$@" \
+    >"$scratch/$label.log" 2>&1; then
     cat "$scratch/$label.log"
     fail "$label: make install $* failed"
     return 1
