@@ -35,9 +35,9 @@ namespace {
 
 constexpr int kChannel = 1;
 
-// The input file lives in a folder of its own and is named by its full path,
-// which the replay opens from inside that folder; the fuzzer's own current
-// folder is never changed, so its relative corpus paths keep working.
+// The input file lives in a folder of its own and is opened by its full path:
+// the fuzzer's own current folder is never changed, so its relative corpus
+// paths keep working.
 std::string picturePath;
 
 void WritePictureFile(const std::uint8_t* data, std::size_t size) {
