@@ -5,9 +5,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check clean
 
 all: build
 
@@ -42,10 +44,14 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Both targets fuzz side by side, so CI waits FUZZ_SECONDS once; either failing
+# fails the run (after both have finished and said why).
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMORA_FUZZ=ON -DPIXMORA_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_picture
-	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_picture fuzz_keys
+	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS) & picture=$$!; \
+	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_keys $(FUZZ_SECONDS) & keys=$$!; \
+	status=0; wait $$picture || status=1; wait $$keys || status=1; exit $$status
 
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
@@ -58,5 +64,22 @@ bench:
 	$(BENCH_BUILD)/bench/pixmora_bench
 	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender $(BENCH_COMPARE_FLAGS)
 
+# DESTDIR, when given, is put before the prefix, as packaging tools expect.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built apart from the test builds, lands here as
+# pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it.
+package:
+	@scripts/install-deps.sh --packaging
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
+	cp $(PACKAGE_BUILD)/pixmora_*.deb .
+
+# Installs the package on a clean Debian root and runs the programs (root only).
+package-check: package
+	scripts/check-package.sh pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

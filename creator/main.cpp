@@ -1,20 +1,25 @@
 // pxnew: writes a new, empty picture file.
-#include <cstdio>
-#include <cstring>
-
 #include "creator/create_picture.h"
 #include "display/display.h"
+#include "services/command_line.h"
 #include "services/program_end.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "pxnew - der Pixmora Bildersteller\n"
+    "Aufruf: pxnew [--help | --version]\n"
+    "Fragt nach Dateiname (ohne Endung, bis 8 Zeichen), Titel und Beschreibung\n"
+    "und schreibt NAME.PXM mit den acht Kopfzeilen in den aktuellen Ordner.\n"
+    "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
+    "  --help      zeigt diese Hilfe.\n"
+    "  --version   zeigt die Version.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts(
-        "pxnew - der Pixmora Bildersteller\n"
-        "Aufruf: pxnew (ohne Argumente)\n"
-        "Fragt nach Dateiname (ohne Endung, bis 8 Zeichen), Titel und Beschreibung\n"
-        "und schreibt NAME.PXM mit den acht Kopfzeilen in den aktuellen Ordner.\n"
-        "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.");
-    return 0;
+  if (int status = pxm::HandleArgumentsOfDialogueProgram(argc, argv, "pxnew", kHelp); status >= 0) {
+    return status;
   }
   pxm::EndOnSignals();
   pxm::StartDisplay("pxnew");

@@ -1,20 +1,27 @@
-// pxedit: opens a picture file, checks it and draws it.
-#include <cstdio>
-#include <cstring>
-
+// pxedit: opens a picture file, checks it and lets the user draw on it.
 #include "editor/run_editor.h"
 #include "display/display.h"
+#include "services/command_line.h"
 #include "services/program_end.h"
 
+namespace {
+
+constexpr char kHelp[] =
+    "pxedit - der Pixmora Editor\n"
+    "Aufruf: pxedit [--help | --version]\n"
+    "Fragt nach dem Namen eines Bildes im aktuellen Ordner (ohne Endung .PXM),\n"
+    "zeigt seinen Titel und baut es auf; dann wird mit den Pfeiltasten gezeichnet\n"
+    "(F1 zeigt die Tasten). Jede Zeichnung kommt sofort in die Arbeitsdatei\n"
+    "NEWLINE.DAT; F5 speichert sie ins Bild. Fehler werden in error.dat festgehalten.\n"
+    "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
+    "  --help      zeigt diese Hilfe.\n"
+    "  --version   zeigt die Version.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts(
-        "pxedit - der Pixmora Editor\n"
-        "Aufruf: pxedit (ohne Argumente)\n"
-        "Fragt nach dem Namen eines Bildes im aktuellen Ordner (ohne Endung .PXM),\n"
-        "zeigt seinen Titel und baut es auf. Fehler werden in error.dat festgehalten.\n"
-        "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.");
-    return 0;
+  if (int status = pxm::HandleArgumentsOfDialogueProgram(argc, argv, "pxedit", kHelp); status >= 0) {
+    return status;
   }
   pxm::EndOnSignals();
   pxm::StartDisplay("pxedit");

@@ -38,6 +38,10 @@ struct Channel {
   const char* pos = nullptr;
   const char* end = nullptr;
   bool sourceDone = false;
+  // How much of the block a refill may use. The programs keep the whole block;
+  // the fuzz target shrinks it so that fields cross block ends and the readers'
+  // slow paths are compared with their fast ones on the same bytes.
+  std::size_t blockLimit = kInputBlockSize;
 
   // Output: lines not yet written; append: the line being written.
   std::string pending;

@@ -180,7 +180,7 @@ void FillBlock(Channel& channel) {
   std::size_t rest = static_cast<std::size_t>(channel.end - channel.pos);
   std::memmove(block, channel.pos, rest);
   char* end = block + rest;
-  char* const limit = block + kInputBlockSize;
+  char* const limit = block + channel.blockLimit;
   while (end < limit && !channel.sourceDone) {
     ssize_t got = ::read(channel.fd, end, static_cast<std::size_t>(limit - end));
     if (got < 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
-# With --bench also what the side-by-side benchmark compares against.
+# With --bench also what the side-by-side benchmark compares against; with
+# --packaging also what `make package` needs beyond the build.
 set -euo pipefail
 
 packages=(
@@ -11,9 +12,16 @@ packages=(
   console-setup-linux unifont
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
+  groff-base
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick)
+fi
+if [ "${1:-}" = "--packaging" ]; then
+  # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
+  # installed files are programs; debootstrap makes the clean machine that
+  # scripts/check-package.sh installs the package on.
+  packages+=(dpkg-dev file debootstrap)
 fi
 
 missing=()

@@ -19,6 +19,7 @@
 #include "picture/renderer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
+#include "tests/editor_session.h"
 #include "tests/picture_test_support.h"
 #include "tests/program_test_support.h"
 #include "tests/test_display.h"
@@ -46,12 +47,7 @@ class EditorFixture : public pxm::testing::PictureFolder {
   void Load(const std::string& pictureBytes) {
     ResetEverything();
     pxm::testing::WriteBytes("BILD.PXM", pictureBytes);
-    editor.fileName = "BILD.PXM";
-    OpenChannel(1, editor.fileName, ChannelMode::Input);
-    ReadHeaderIntoState(1);
-    SetScreenMode(RoundToInteger(editor.screenMode));
-    RenderRecords(1, editor.record);
-    PrepareEditing();
+    LoadForEditing("BILD.PXM");
   }
   void LoadEmpty(const std::string& modeLine = "12") { Load(PictureHeaderBytes("Bild", modeLine)); }
 
@@ -127,15 +123,7 @@ class EditorFixture : public pxm::testing::PictureFolder {
   }
 
  private:
-  static void ResetEverything() {
-    AbandonAllChannels();
-    UseDisplay(nullptr);
-    ResetTraps();
-    ClearKeyBuffer();
-    ShowSoftKeys(false);
-    SetScreenMode(0);
-    editor = EditorState{};
-  }
+  static void ResetEverything() { ResetEditorSession(); }
 };
 
 }  // namespace pxm::test

@@ -1,34 +1,60 @@
-// Every input the fuzzer ever found a fault with is kept in fixtures/fuzz-crashes,
-// and the seed corpus beside the fuzz target holds the kinds of input it starts
-// from. Each must end in the designed way when pxrender takes it: a PNG, or one
-// message of pxrender and exit status 1; never a signal or a sanitizer report.
+// Every input a fuzz target ever found a fault with is kept in
+// tests/fixtures/fuzz-crashes/<target>/ (scripts/run-fuzz.sh copies each new
+// find there), beside the targets' seed corpora in tests/fuzz/corpus/<target>/.
+// Each picture find, and each seed of the picture corpus written by hand (named
+// for what it holds, where the fuzzer names its own by their hash), must end in
+// the designed way when pxrender takes it: a PNG, or one message of pxrender and
+// exit status 1; never a signal or a sanitizer report. The whole picture corpus,
+// some two thousand files, is replayed in process the way pxrender replays a
+// file, where an error of the error table is the designed end. Each key input is replayed as the key fuzz target runs it, in
+// process, and must pass the checks after the session.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/key_session.h"
+#include "picture/channels.h"
 #include "run_program.h"
+#include "services/errors.h"
+#include "tools/picture_replay.h"
 
 namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> FixtureFiles() {
+std::vector<fs::path> FilesIn(const std::string& folder) {
   std::vector<fs::path> files;
-  for (const char* folder : {"/tests/fixtures/fuzz-crashes", "/tests/fuzz/corpus"}) {
-    fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / (folder + 1);
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    }
+  fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / folder;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
   }
   return files;
 }
 
-TEST(FuzzFixturesTest, EveryFixtureEndsInTheDesignedWay) {
-  std::vector<fs::path> files = FixtureFiles();
+// The crash fixtures and the seed corpus of one target.
+std::vector<fs::path> FuzzInputs(const std::string& target) {
+  std::vector<fs::path> files = FilesIn("tests/fixtures/fuzz-crashes/" + target);
+  std::vector<fs::path> corpus = FilesIn("tests/fuzz/corpus/" + target);
+  files.insert(files.end(), corpus.begin(), corpus.end());
+  return files;
+}
+
+// A name of 40 hexadecimal digits is the fuzzer's own.
+bool NamedByHand(const fs::path& file) {
+  std::string name = file.filename().string();
+  return name.size() != 40 || name.find_first_not_of("0123456789abcdef") != std::string::npos;
+}
+
+TEST(FuzzFixturesTest, EveryPictureFindAndSeedEndsInTheDesignedWayInPxrender) {
+  std::vector<fs::path> files = FilesIn("tests/fixtures/fuzz-crashes/picture");
+  for (const fs::path& file : FilesIn("tests/fuzz/corpus/picture")) {
+    if (NamedByHand(file)) files.push_back(file);
+  }
   ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
@@ -47,6 +73,36 @@ TEST(FuzzFixturesTest, EveryFixtureEndsInTheDesignedWay) {
     EXPECT_EQ(message.rfind("pxrender: ", 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
     EXPECT_FALSE(fs::exists(dir / "out.png"));
+  }
+}
+
+TEST(FuzzFixturesTest, EveryPictureInputReplaysOrEndsInAnError) {
+  std::vector<fs::path> files = FuzzInputs("picture");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    try {
+      if (CheckPictureFile(1, file.string()) == PictureKind::Pixmora10) {
+        RecordVariables record;
+        ReplayPictureFile(1, file.string(), record);
+      }
+    } catch (const RuntimeError&) {
+      // The designed end of a file the programs cannot take.
+    }
+    AbandonAllChannels();
+  }
+}
+
+TEST(FuzzFixturesTest, EveryKeyInputPassesTheSessionChecks) {
+  std::vector<fs::path> files = FuzzInputs("keys");
+  ASSERT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    std::string bytes = test::ReadFileBytes(file);
+    test::ScratchDir dir("fuzz-keys");
+    EXPECT_EQ(fuzz::RunKeySession(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                  dir.path().string()),
+              "");
   }
 }
 

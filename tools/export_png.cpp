@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "picture/channels.h"
+#include "services/command_line.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
 #include "services/png_writer.h"
@@ -56,6 +57,7 @@ constexpr std::string_view kHelp =
     "  --seconds S Dauer des Aufbaus in Sekunden (Vorgabe 10; höchstens 25 Bilder\n"
     "              je Sekunde).\n"
     "  --help      zeigt diese Hilfe.\n"
+    "  --version   zeigt die Version.\n"
     "\n"
     "Rückgabewert: 0, wenn die Ausgabedatei geschrieben wurde; 1 bei einer Datei, die\n"
     "kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim Lesen, Zeichnen oder\n"
@@ -124,6 +126,10 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
     std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       std::cout << kHelp;
+      return 0;
+    }
+    if (!optionsEnded && argument == "--version") {
+      PrintVersion("pxrender");
       return 0;
     }
     if (!optionsEnded && argument == "--") {

@@ -1,0 +1,51 @@
+# What a user gets: `make install` (cmake --install) puts the three programs into
+# bin/, their manual pages into share/man/man1/ and the sample pictures with the
+# README into share/doc/pixmora/, below any prefix; `make package` builds a
+# Debian package of the same files with CPack, its dependencies found by
+# dpkg-shlibdeps from what the programs really link.
+include(GNUInstallDirs)
+
+set(PIXMORA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pixmora)
+
+install(TARGETS pxedit pxnew pxrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/man/pxedit.1
+  ${PROJECT_SOURCE_DIR}/docs/man/pxnew.1
+  ${PROJECT_SOURCE_DIR}/docs/man/pxrender.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The README shows the screenshot by its path in the repository, so it goes
+# along under the same relative name.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${PIXMORA_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/pxedit-haus.png DESTINATION ${PIXMORA_DOC_DIR}/docs)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/samples/FARBEN.PXM
+  ${PROJECT_SOURCE_DIR}/samples/HAUS.PXM
+  ${PROJECT_SOURCE_DIR}/samples/REGENBOG.PXM
+  DESTINATION ${PIXMORA_DOC_DIR}/samples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pixmora)
+set(CPACK_PACKAGE_VENDOR Pixmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small picture toolkit on an emulated VGA screen")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Pixmora keeps a picture as the list of drawing operations that made it, in a\n\
+plain-text .PXM file, replayed onto an emulated VGA screen (mode 12: 640x480\n\
+with 16 colours, mode 13: 320x200 with 256 colours). pxnew creates an empty\n\
+picture, pxedit draws on one with the keyboard in an SDL2 window or headless,\n\
+pxrender turns one into a PNG image.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pixmora <pixmora@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
+
+# The install rules are checked by installing into a scratch folder, once with
+# the default prefix and once with another.
+if(PIXMORA_TESTS)
+  add_test(NAME InstallTest.PutsEveryFileWhereItBelongs
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+endif()

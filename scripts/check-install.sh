@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Checks `make install`: installed into scratch folders through DESTDIR, once
+# with the default prefix and once with PREFIX, every file must stand where it
+# belongs and nothing else be there; the installed programs must run from
+# there, and the installed manual pages must format without a warning.
+#   scripts/check-install.sh BUILD_FOLDER SOURCE_FOLDER
+set -euo pipefail
+
+build="$1"
+source="$2"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+expected_files() {
+  local prefix="$1"
+  printf '%s\n' \
+    "$prefix/bin/pxedit" "$prefix/bin/pxnew" "$prefix/bin/pxrender" \
+    "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/docs/pxedit-haus.png" \
+    "$prefix/share/doc/pixmora/samples/FARBEN.PXM" "$prefix/share/doc/pixmora/samples/HAUS.PXM" \
+    "$prefix/share/doc/pixmora/samples/REGENBOG.PXM" \
+    "$prefix/share/man/man1/pxedit.1" "$prefix/share/man/man1/pxnew.1" "$prefix/share/man/man1/pxrender.1" |
+    sort
+}
+
+check_tree() {
+  local label="$1" root="$2" prefix="$3"
+  local installed
+  installed="$(cd "$root" && find . -type f -o -type l | sed 's|^\.||' | sort)"
+  if [ "$installed" != "$(expected_files "$prefix")" ]; then
+    fail "$label: installed files differ from the expected ones:"
+    diff <(expected_files "$prefix") <(echo "$installed") || true
+    return
+  fi
+  for program in pxedit pxnew pxrender; do
+    [ -x "$root$prefix/bin/$program" ] || fail "$label: $program is not executable"
+    local version
+    version="$("$root$prefix/bin/$program" --version 2>&1)" || fail "$label: $program --version failed"
+    [[ "$version" =~ ^$program\ \(Pixmora\)\ [0-9.]+$ ]] || fail "$label: $program --version said: $version"
+  done
+  for sample in FARBEN HAUS REGENBOG; do
+    cmp -s "$root$prefix/share/doc/pixmora/samples/$sample.PXM" "$source/samples/$sample.PXM" ||
+      fail "$label: $sample.PXM differs from the repository's"
+  done
+  (cd "$scratch" && "$root$prefix/bin/pxrender" "$root$prefix/share/doc/pixmora/samples/HAUS.PXM" haus.png) ||
+    fail "$label: the installed pxrender cannot render the installed HAUS.PXM"
+  for page in "$root$prefix"/share/man/man1/*.1; do
+    local warnings
+    warnings="$(groff -man -Tutf8 -ww -z "$page" 2>&1)"
+    [ -z "$warnings" ] || fail "$label: $(basename "$page"): $warnings"
+  done
+}
+
+# make install is what a user runs; it installs through cmake --install. The
+# make that runs the tests hands its own variables down in MAKEFLAGS (a PREFIX
+# given to `make test` would move the first install), so they are dropped.
+install_with() {
+  local label="$1"
+  shift
+  if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C "$source" install BUILD="$build" "$@" \
+    >"$scratch/$label.log" 2>&1; then
+    cat "$scratch/$label.log"
+    fail "$label: make install $* failed"
+    return 1
+  fi
+}
+
+if install_with default DESTDIR="$scratch/default"; then
+  check_tree "default prefix" "$scratch/default" /usr/local
+fi
+if install_with prefix DESTDIR="$scratch/prefix" PREFIX=/opt/pixmora; then
+  check_tree "PREFIX=/opt/pixmora" "$scratch/prefix" /opt/pixmora
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-install: $failures failed"
+  exit 1
+fi
+echo "check-install: every file where it belongs, for both prefixes"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian package on a clean machine and runs the programs there: a
+# minimal Debian 12 root made by debootstrap, in which `apt install ./DEB`
+# must bring in every library the programs need (so the package's dependencies
+# are complete), pxnew and pxedit must run headless and pxrender must render an
+# installed sample. Needs root and Debian's package servers; takes a few
+# minutes, so it is run by hand (`make package-check`), not by `make test`.
+#   scripts/check-package.sh pixmora_VERSION_ARCH.deb
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: $0 PACKAGE.deb" >&2
+  exit 2
+fi
+deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+root="$(mktemp -d)"
+cleanup() {
+  umount "$root/proc" 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+echo "check-package: making a clean Debian root in $root"
+debootstrap --variant=minbase bookworm "$root" >"$root.log" 2>&1 || { cat "$root.log"; exit 1; }
+rm -f "$root.log"
+cp /etc/resolv.conf "$root/etc/"
+cp "$deb" "$root/tmp/"
+mount -t proc proc "$root/proc"
+
+chroot "$root" /bin/bash -euo pipefail -c '
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q "/tmp/'"$(basename "$deb")"'" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+  for program in pxedit pxnew pxrender; do "$program" --version; done
+  mkdir /tmp/work && cd /tmp/work
+  printf "x haus{Enter}Mein Haus{Enter}Ein Test{Enter}" | PXM_DISPLAY=headless pxnew >/dev/null
+  head -n 1 HAUS.PXM | grep -q PXM10
+  printf "x haus{Enter}xxx{Right 10} " | PXM_DISPLAY=headless pxedit >/dev/null || [ $? -eq 3 ]
+  grep -q set NEWLINE.DAT
+  pxrender /usr/share/doc/pixmora/samples/HAUS.PXM haus.png
+  [ -s haus.png ]
+  [ -f /usr/share/man/man1/pxedit.1 ]
+'
+echo "check-package: $(basename "$deb") installs and runs on a clean Debian 12"

@@ -1,0 +1,38 @@
+#include "services/command_line.h"
+
+#include <iostream>
+#include <string>
+
+namespace pxm {
+
+void PrintVersion(std::string_view programName) {
+  std::cout << programName << " (Pixmora) " << PIXMORA_VERSION << "\n";
+}
+
+int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view programName,
+                                     std::string_view help) {
+  if (argc < 2) return -1;
+  std::string_view argument = argv[1];
+  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+    std::cout << help;
+    return 0;
+  }
+  if (argc == 2 && argument == "--version") {
+    PrintVersion(programName);
+    return 0;
+  }
+  // The first argument that is not taken is named; two that are is one too many.
+  std::string problem = "zu viele Argumente";
+  for (int i = 1; i < argc; ++i) {
+    argument = argv[i];
+    if (argument == "--help" || argument == "-h" || argument == "--version") continue;
+    problem = (argument.size() > 1 && argument[0] == '-' ? "unbekannte Option " : "unbekanntes Argument ") +
+              std::string(argument);
+    break;
+  }
+  std::cerr << programName << ": " << problem << "\n"
+            << "Aufruf: " << programName << " [--help | --version]\n";
+  return kUsageStatus;
+}
+
+}  // namespace pxm

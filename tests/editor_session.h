@@ -1,0 +1,41 @@
+// The two steps every in-process run of the editor begins with, shared by the
+// test fixture and the key fuzz target: everything reset as at program start,
+// and a picture loaded as the start-up loads it, with the work file made and
+// open for appending on channel 1.
+#pragma once
+
+#include <string>
+
+#include "editor/editor_state.h"
+#include "editor/work_file.h"
+#include "picture/channels.h"
+#include "picture/renderer.h"
+#include "services/display_backend.h"
+#include "services/keyboard.h"
+#include "services/rounding.h"
+#include "services/screen.h"
+#include "services/traps.h"
+
+namespace pxm::test {
+
+inline void ResetEditorSession() {
+  AbandonAllChannels();
+  UseDisplay(nullptr);
+  ResetTraps();
+  ClearKeyBuffer();
+  ShowSoftKeys(false);
+  SetScreenMode(0);
+  editor = EditorState{};
+}
+
+// The picture file of that name, in the current folder, must exist.
+inline void LoadForEditing(const std::string& fileName) {
+  editor.fileName = fileName;
+  OpenChannel(1, editor.fileName, ChannelMode::Input);
+  ReadHeaderIntoState(1);
+  SetScreenMode(RoundToInteger(editor.screenMode));
+  RenderRecords(1, editor.record);
+  PrepareEditing();
+}
+
+}  // namespace pxm::test

@@ -1,0 +1,174 @@
+// One editing session driven by arbitrary bytes, for the key fuzz target and for
+// the test that replays its finds. The first byte picks the picture the session
+// starts from, the second the QuickMove step (as the settings menu would set it),
+// and every further byte is one key press taken from a fixed alphabet: the
+// drawing keys, the keys of a typed colour entry, the function keys that stay
+// inside the editor (F1, F2, F4, F6, F7) and keys the editor ignores. Esc, F3
+// and F5 are left out, so that the session never leaves the key loop, opens the
+// settings menu or saves; the session ends when the bytes are used up.
+//
+// The session runs in process, in a folder given by the caller, exactly as the
+// editor after start-up: the picture file written and loaded, the work file made
+// by PrepareEditing, then RunKeyLoop on a display that types the keys. After it
+// the work file must still be a picture that replays without an error, begin
+// with the bytes of the picture it was copied from and end on a whole line, and
+// the cursor, the tool's end point and the radius must lie in the range the
+// drawing operations take. A key that ends in the error report is a fault too.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "editor/editor_state.h"
+#include "editor/key_loop.h"
+#include "picture/channels.h"
+#include "picture/record_writer.h"
+#include "picture/renderer.h"
+#include "services/display_backend.h"
+#include "services/errors.h"
+#include "services/keyboard.h"
+#include "services/keys.h"
+#include "tests/editor_session.h"
+#include "tests/program_test_support.h"
+#include "tools/picture_replay.h"
+
+namespace pxm::fuzz {
+
+struct SessionKeysUsedUp {};
+
+constexpr KeyPress Plain(char c) { return KeyPress{false, static_cast<std::uint8_t>(c)}; }
+constexpr KeyPress Extended(std::uint8_t scanCode) { return KeyPress{true, scanCode}; }
+constexpr KeyPress FunctionKey(int number) { return Extended(static_cast<std::uint8_t>(scan::kF1 + number - 1)); }
+
+// Arrows come twice, since most of a drawing session is moving.
+inline constexpr std::array kKeyAlphabet{
+    Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
+    Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
+    Plain(' '), Plain('\t'), Plain('+'), Plain('-'), Plain('c'), Plain('l'), Plain('b'), Plain('f'),
+    Plain('e'), Plain('p'), Plain('\r'), Plain('0'), Plain('1'), Plain('2'), Plain('5'), Plain('9'),
+    Plain('.'), Plain(','), Plain('"'), Plain('E'), Plain('L'), Plain('x'), Plain('\b'),
+    Plain(static_cast<char>(0x84)),  // "ä" in code page 437
+    FunctionKey(1), FunctionKey(2), FunctionKey(4), FunctionKey(6), FunctionKey(7), FunctionKey(8),
+    Extended(scan::kHome), Extended(scan::kDel),
+};
+
+// QuickMove steps: the usual one, none, backwards, fractional, and steps that
+// reach the ends of the coordinate range within a few keys.
+inline constexpr std::array kQuickMoveSteps{5.0f, 1.0f, 0.0f, -1.0f, 0.5f, 1000.0f, 16383.5f, 1.0e6f};
+
+// Types the session's keys, one per request for a key; when they are used up the
+// session ends by throwing SessionKeysUsedUp, as a headless run ends when its key
+// script runs out.
+class SessionDisplay : public DisplayBackend {
+ public:
+  SessionDisplay(const std::uint8_t* keys, std::size_t count) : keys_(keys), count_(count) {}
+
+  void FetchKeys(bool wait) override {
+    if (!KeyBufferEmpty()) return;
+    if (next_ == count_) {
+      // The key loop polls; a few empty polls let pending handlers run first.
+      if (wait || ++emptyPolls_ > 8) throw SessionKeysUsedUp{};
+      return;
+    }
+    PushKey(kKeyAlphabet[keys_[next_++] % kKeyAlphabet.size()]);
+  }
+  void Pause(float) override {}
+  void Beep() override {}
+
+ private:
+  const std::uint8_t* keys_;
+  std::size_t count_;
+  std::size_t next_ = 0;
+  int emptyPolls_ = 0;
+};
+
+// The pictures a session starts from: empty in both modes, and one with a
+// record of every kind.
+inline std::string StartPicture(std::uint8_t choice) {
+  std::string bytes = test::PictureHeaderBytes("Tasten", choice % 3 == 1 ? "13" : "12");
+  if (choice % 3 == 2) {
+    AppendRecord(bytes, LineRecord{10, 10, 200, 120, 4, keyword::kYes, keyword::kNo});
+    AppendRecord(bytes, LineRecord{30, 30, 90, 90, 2, keyword::kYes, keyword::kYes});
+    AppendRecord(bytes, LineRecord{0, 479, 639, 0, 14});
+    AppendRecord(bytes, CircleRecord{320, 240, 50, 12});
+    AppendRecord(bytes, FillRecord{320, 240, 12});
+    AppendRecord(bytes, PointRecord{1, 1, 15});
+    AppendRecord(bytes, TextRecord{2, 5, 14, "Hallo"});
+  }
+  return bytes;
+}
+
+// The range the screen's drawing operations take for a coordinate.
+inline bool DrawableCoordinate(float value) { return value >= -32768.0f && value <= 32767.0f; }
+
+inline std::string CheckAfterSession(const std::string& picture) {
+  if (!DrawableCoordinate(editor.cursorX) || !DrawableCoordinate(editor.cursorY) ||
+      !DrawableCoordinate(editor.endX) || !DrawableCoordinate(editor.endY)) {
+    return "a point left the drawable range: cursor (" + std::to_string(editor.cursorX) + ", " +
+           std::to_string(editor.cursorY) + "), end (" + std::to_string(editor.endX) + ", " +
+           std::to_string(editor.endY) + ")";
+  }
+  if (!(editor.radius >= 0.0f && editor.radius <= 32767.0f)) {
+    return "the radius left 0 to 32767: " + std::to_string(editor.radius);
+  }
+  std::string work = test::ReadFileBytes("NEWLINE.DAT");
+  if (work.compare(0, picture.size(), picture) != 0) return "the work file no longer begins with the picture";
+  if (!work.ends_with("\r\n")) return "the work file ends inside a line";
+  try {
+    RecordVariables record;
+    if (CheckPictureFile(1, "NEWLINE.DAT") != PictureKind::Pixmora10) return "the work file is no picture";
+    ReplayPictureFile(1, "NEWLINE.DAT", record);
+    CloseAllChannels();
+  } catch (const RuntimeError& error) {
+    AbandonAllChannels();
+    return std::string("the work file fails to replay: ") + error.what();
+  }
+  return "";
+}
+
+// Runs one session in `folder` and returns what went wrong, or "" when nothing
+// did. The current folder is the caller's again afterwards.
+inline std::string RunKeySession(const std::uint8_t* data, std::size_t size, const std::string& folder) {
+  int callerFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (callerFolder < 0 || chdir(folder.c_str()) != 0) return "cannot enter " + folder;
+  std::uint8_t pictureChoice = size > 0 ? data[0] : 0;
+  std::uint8_t stepChoice = size > 1 ? data[1] : 0;
+  std::size_t skipped = size < 2 ? size : 2;
+
+  std::string fault;
+  test::ResetEditorSession();
+  const std::string picture = StartPicture(pictureChoice);
+  test::WriteFileBytes("BILD.PXM", picture);
+  try {
+    test::LoadForEditing("BILD.PXM");
+    editor.quickMoveLength = kQuickMoveSteps[stepChoice % kQuickMoveSteps.size()];
+    UseDisplay(std::make_unique<SessionDisplay>(data + skipped, size - skipped));
+    RunKeyLoop();
+  } catch (const SessionKeysUsedUp&) {
+  } catch (const RuntimeError& error) {
+    fault = std::string("a key ended in the error report: ") + error.what();
+  } catch (const std::bad_alloc&) {
+    fault = "a key ran out of memory";
+  } catch (const std::length_error&) {
+    fault = "a key ran out of string space";
+  }
+  // The work file is closed as a cut-off program leaves it, then checked.
+  AbandonAllChannels();
+  UseDisplay(nullptr);
+  if (fault.empty()) fault = CheckAfterSession(picture);
+  test::ResetEditorSession();
+  if (fchdir(callerFolder) != 0) fault = "cannot return to the caller's folder";
+  close(callerFolder);
+  return fault;
+}
+
+}  // namespace pxm::fuzz
