@@ -77,29 +77,87 @@ void ReplayText(detail::Channel& channel, RecordVariables& record) {
   PrintText(record.recordText, LineEnd::With);
 }
 
+enum class Keyword { Line, Fill, Circle, Point, Text, End, Other };
+
+// The keywords are tried in a fixed order; at most one matches.
+Keyword KeywordOf(std::string_view lowered) {
+  if (lowered == "l") return Keyword::Line;
+  if (lowered == "p") return Keyword::Fill;
+  if (lowered == "e") return Keyword::Circle;
+  if (lowered == "set") return Keyword::Point;
+  if (lowered == "t") return Keyword::Text;
+  if (lowered == "end") return Keyword::End;
+  return Keyword::Other;
+}
+
+// A keyword written as the programs write it, alone on its line in either case
+// ("set" or "SET" and CR LF), is recognised in the channel's block without
+// being copied; Other means it must be read as a field. A byte with 0x20 added
+// equals a lower-case letter only when it is that letter in either case.
+Keyword ReadPlainKeyword(detail::Channel& channel) {
+  detail::EnsureLookahead(channel);
+  const char* p = channel.pos;
+  if (channel.end - p < 8) return Keyword::Other;
+  auto lower = [p](int i) { return static_cast<char>(p[i] | 0x20); };
+  Keyword keyword = Keyword::Other;
+  int length = 0;
+  if (p[1] == '\r' && p[2] == '\n') {
+    length = 1;
+    switch (lower(0)) {
+      case 'l': keyword = Keyword::Line; break;
+      case 'p': keyword = Keyword::Fill; break;
+      case 'e': keyword = Keyword::Circle; break;
+      case 't': keyword = Keyword::Text; break;
+      default: break;
+    }
+  } else if (p[3] == '\r' && p[4] == '\n') {
+    length = 3;
+    if (lower(0) == 's' && lower(1) == 'e' && lower(2) == 't') keyword = Keyword::Point;
+    if (lower(0) == 'e' && lower(1) == 'n' && lower(2) == 'd') keyword = Keyword::End;
+  }
+  if (keyword != Keyword::Other) {
+    channel.pos = p + length + 2;
+    ++channel.line;
+  }
+  return keyword;
+}
+
+// The keyword texts as the record variable holds them, lower-cased.
+constexpr std::string_view kKeywordTexts[] = {"l", "p", "e", "set", "t", "end"};
+
 }  // namespace
 
 void RenderRecords(int channel, RecordVariables& record) {
   detail::Channel& source = detail::InputChannel(channel);
+  // A keyword recognised in place is written into recordKeyword only when the
+  // replay ends, however it ends, since nothing reads it before.
+  Keyword lastPlain = Keyword::Other;
+  struct NoteKeyword {
+    RecordVariables& record;
+    const Keyword& last;
+    ~NoteKeyword() {
+      if (last != Keyword::Other) record.recordKeyword = kKeywordTexts[static_cast<int>(last)];
+    }
+  } note{record, lastPlain};
   while (!detail::AtEnd(source)) {
     record.recordLine = source.line;
-    detail::ReadTextInto(source, record.recordKeyword);
-    LowerAsciiLetters(record.recordKeyword);
-    const std::string_view keyword = record.recordKeyword;
-    if (keyword == "l") {
-      ReplayLine(source, record);
-    } else if (keyword == "p") {
-      ReplayFill(source, record);
-    } else if (keyword == "e") {
-      ReplayCircle(source, record);
-    } else if (keyword == "set") {
-      ReplayPoint(source, record);
-    } else if (keyword == "t") {
-      ReplayText(source, record);
-    } else if (keyword == "end") {
-      return;
+    Keyword keyword = ReadPlainKeyword(source);
+    lastPlain = keyword;
+    if (keyword == Keyword::Other) {
+      detail::ReadTextInto(source, record.recordKeyword);
+      LowerAsciiLetters(record.recordKeyword);
+      keyword = KeywordOf(record.recordKeyword);
     }
-    // Any other keyword line has been consumed and is passed over.
+    switch (keyword) {
+      case Keyword::Line: ReplayLine(source, record); break;
+      case Keyword::Fill: ReplayFill(source, record); break;
+      case Keyword::Circle: ReplayCircle(source, record); break;
+      case Keyword::Point: ReplayPoint(source, record); break;
+      case Keyword::Text: ReplayText(source, record); break;
+      case Keyword::End: return;
+      // Any other keyword line has been consumed and is passed over.
+      case Keyword::Other: break;
+    }
   }
 }
 

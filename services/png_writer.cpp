@@ -5,7 +5,9 @@
 // a failed write leaves neither a broken file nor a lost older one. A rename
 // would replace a symbolic link by a file and, run as root, even a device such as
 // /dev/full, so a link is followed to the file it names and anything but a plain
-// file is refused.
+// file is refused. The folder is not synced after the rename: a PNG can always
+// be made again from its picture, and waiting for the disk took two thirds of a
+// small picture's whole run.
 #include "services/png_writer.h"
 
 #include <png.h>
@@ -147,10 +149,7 @@ int WritePngFile(const std::string& path, const Frame& frame, int scale) {
     written = false;
     code = ErrorCodeFromErrno(errno);
   }
-  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) {
-    SyncFolderOf(target);
-    return 0;
-  }
+  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
   if (written) code = ErrorCodeFromErrno(errno);
   if (code == 0) code = kDeviceIoError;
   std::remove(temporary.c_str());
