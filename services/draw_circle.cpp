@@ -44,10 +44,10 @@ struct Plotter {
   int centreY;
   bool drawn = false;
 
-  void Put(int x, int y) { *target.At(x, y) = target.colour; }
+  [[gnu::always_inline]] void Put(int x, int y) { *target.At(x, y) = target.colour; }
   // The four mirror images of (dx, dy) around the centre. When clipping, the two
   // rows and two columns are tested once for all four pixels.
-  void PutFour(int dx, int dy) {
+  [[gnu::always_inline]] void PutFour(int dx, int dy) {
     if constexpr (kClip) {
       const bool leftIn = Inside(centreX - dx, target.width);
       const bool rightIn = Inside(centreX + dx, target.width);
