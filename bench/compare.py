@@ -15,7 +15,6 @@ ImageMagick needs minutes for W2 and W3, so it draws them only with --magick-all
 import argparse
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -178,12 +177,10 @@ def write_mvg(path, ops):
 
 
 def peak_kib(command):
-    """Peak resident size of one run, read from the kernel's figure for the child."""
-    code = ("import resource, subprocess, sys\n"
-            "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-    result = subprocess.run([sys.executable, "-c", code] + command, capture_output=True, text=True)
-    return int(result.stdout.strip() or 0)
+    """Peak resident size of one run, as GNU time reads it from the kernel."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
 
 
 def median_seconds(commands, runs, folder):
@@ -231,7 +228,7 @@ def main():
     parser.add_argument("--replay", help="pxrender's in-process W1 replay: the pixmora_bench program")
     args = parser.parse_args()
     pxrender = os.path.abspath(args.pxrender)
-    for tool in ("hyperfine", MAGICK):
+    for tool in ("hyperfine", MAGICK, "/usr/bin/time"):
         if shutil.which(tool) is None:
             sys.exit("compare.py: %s is missing (scripts/install-deps.sh --bench installs it)" % tool)
 

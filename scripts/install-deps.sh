@@ -13,7 +13,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(python3-pil hyperfine imagemagick)
+  packages+=(python3-pil hyperfine imagemagick time)
 fi
 
 missing=()
