@@ -55,14 +55,15 @@ fuzz: deps
 
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
-# ImageMagick, which takes minutes).
+# ImageMagick, which takes minutes), and the idle CPU of the programs in a window.
 BENCH_COMPARE_FLAGS ?=
 bench:
 	@scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_BENCH=ON -DPIXMORA_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/pixmora_bench
-	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender $(BENCH_COMPARE_FLAGS)
+	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender --replay $(BENCH_BUILD)/bench/pixmora_bench $(BENCH_COMPARE_FLAGS)
+	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.
 install: build

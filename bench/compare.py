@@ -15,7 +15,6 @@ ImageMagick needs minutes for W2 and W3, so it draws them only with --magick-all
 import argparse
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -121,32 +120,32 @@ def write_pillow_ops(path, ops):
             f.write(" ".join(str(v) for v in op) + "\n")
 
 
-# Pillow reads the operations and draws them on an indexed image with the palette.
+# Pillow reads the operations and draws them on an RGB image, as a Pillow user
+# would, in the palette's colours.
 PILLOW_PROGRAM = r'''
 import sys
 from PIL import Image, ImageDraw
-palette = %r
-image = Image.new("P", (640, 480), 0)
-image.putpalette([v for rgb in palette for v in rgb])
+palette = [tuple(rgb) for rgb in %r]
+image = Image.new("RGB", (640, 480), (0, 0, 0))
 draw = ImageDraw.Draw(image)
 point, line, rectangle, ellipse = draw.point, draw.line, draw.rectangle, draw.ellipse
 for text in open(sys.argv[1]):
     op = text.split()
     kind, v = op[0], [int(t) for t in op[1:]]
     if kind == "point":
-        point((v[0], v[1]), fill=v[2])
+        point((v[0], v[1]), fill=palette[v[2]])
     elif kind == "line":
-        line([(v[0], v[1]), (v[2], v[3])], fill=v[4])
+        line([(v[0], v[1]), (v[2], v[3])], fill=palette[v[4]])
     elif kind in ("box", "filled"):
         box = [min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])]
         if kind == "box":
-            rectangle(box, outline=v[4])
+            rectangle(box, outline=palette[v[4]])
         else:
-            rectangle(box, fill=v[4], outline=v[4])
+            rectangle(box, fill=palette[v[4]], outline=palette[v[4]])
     elif kind == "circle":
-        ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=v[3])
+        ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=palette[v[3]])
     elif kind == "fill":
-        ImageDraw.floodfill(image, (v[0], v[1]), v[2], border=v[2])
+        ImageDraw.floodfill(image, (v[0], v[1]), palette[v[2]], border=palette[v[2]])
 image.save(sys.argv[2])
 ''' % (PALETTE,)
 
@@ -178,12 +177,10 @@ def write_mvg(path, ops):
 
 
 def peak_kib(command):
-    """Peak resident size of one run, read from the kernel's figure for the child."""
-    code = ("import resource, subprocess, sys\n"
-            "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-    result = subprocess.run([sys.executable, "-c", code] + command, capture_output=True, text=True)
-    return int(result.stdout.strip() or 0)
+    """Peak resident size of one run, as GNU time reads it from the kernel."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    return int(result.stderr.strip().splitlines()[-1])
 
 
 def median_seconds(commands, runs, folder):
@@ -217,7 +214,9 @@ def human_rate(count, seconds):
     if count == 0:
         return "-"
     rate = count / seconds
-    return "%.1f M/s" % (rate / 1e6) if rate >= 1e6 else "%.0f k/s" % (rate / 1e3)
+    if rate >= 1e6:
+        return "%.1f M/s" % (rate / 1e6)
+    return "%.0f k/s" % (rate / 1e3) if rate >= 1e4 else "%.0f /s" % rate
 
 
 def main():
@@ -226,9 +225,10 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--magick-all", action="store_true")
     parser.add_argument("--only", default="W0,W1,W2,W3,W4")
+    parser.add_argument("--replay", help="pxrender's in-process W1 replay: the pixmora_bench program")
     args = parser.parse_args()
     pxrender = os.path.abspath(args.pxrender)
-    for tool in ("hyperfine", MAGICK):
+    for tool in ("hyperfine", MAGICK, "/usr/bin/time"):
         if shutil.which(tool) is None:
             sys.exit("compare.py: %s is missing (scripts/install-deps.sh --bench installs it)" % tool)
 
@@ -259,6 +259,7 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
+    print("\nPillow draws on an RGB image; every tool writes a 640x480 PNG. Medians of %d runs." % args.runs)
     print("\n| workload | tool | median | records/s | peak memory | ÷ pxrender | pixels differing |")
     print("|---|---|---|---|---|---|---|")
     reference = {r[0]: r[3] for r in rows if r[2] == "pxrender"}
@@ -266,6 +267,17 @@ def main():
         print("| %s %s | %s | %s | %s | %.1f MiB | %.1f | %s |"
               % (name, title, tool, human_time(median), human_rate(count, median), kib / 1024,
                  median / reference[name], diff))
+    if args.replay and "W1" in reference:
+        # The same kind of million points replayed in-process, without start-up or PNG.
+        result = subprocess.run([args.replay, "--benchmark_filter=BM_ReplayW1Points$", "--benchmark_format=json",
+                                 "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                                capture_output=True, text=True, check=True)
+        runs = [b for b in json.loads(result.stdout)["benchmarks"] if b.get("aggregate_name") == "median"]
+        units = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+        replay = runs[0]["real_time"] * units[runs[0]["time_unit"]] if runs else 0
+        if replay > 0:
+            print("\nW1: pxrender as a whole process %s, its in-process replay %s: %.2f times"
+                  % (human_time(reference["W1"]), human_time(replay), reference["W1"] / replay))
 
 
 if __name__ == "__main__":

@@ -127,6 +127,21 @@ inline void WriteCircles(const std::string& name, int count) {
   }
 }
 
+// Mode-13 circles of the largest radius, centred on the screen, until the file
+// holds about a megabyte: none of them shows, and none may cost its whole walk.
+inline int WriteGiantCircles(const std::string& name) {
+  PictureWriter out(name, 13);
+  Sequence random(6);
+  constexpr int kRecordBytes = 32;  // "E" and four number lines, CR LF each
+  const int count = 1000000 / kRecordBytes;
+  for (int i = 0; i < count; ++i) {
+    int x = random.Below(320);
+    int y = random.Below(200);
+    out.Circle(x, y, 32767, random.Below(256));
+  }
+  return count;
+}
+
 // 200 lines and boxes, 20 of them outlined boxes with a flood fill inside.
 inline void WriteFills(const std::string& name) {
   PictureWriter out(name, 12);

@@ -61,9 +61,13 @@ class Workloads {
     WriteCircles("W3.PXM", kCircles);
     WriteFills("W4.PXM");
     WriteMixed("MIXED.PXM", kMixed);
+    giantCircles = WriteGiantCircles("GIANT13.PXM");
   }
   fs::path previous_;
   fs::path folder_;
+
+ public:
+  int giantCircles = 0;
 };
 
 // The peak resident size since the last reset, in KiB.
@@ -83,8 +87,8 @@ void ResetPeakResident() {
   clear << "5";
 }
 
-void ReplayOnce(const char* name, pxm::RecordVariables& record) {
-  pxm::SetScreenMode(12);
+void ReplayOnce(const char* name, pxm::RecordVariables& record, int mode) {
+  pxm::SetScreenMode(mode);
   pxm::OpenChannel(1, name, pxm::ChannelMode::Input);
   pxm::ReadPictureHeader(1);
   pxm::RenderRecords(1, record);
@@ -93,13 +97,13 @@ void ReplayOnce(const char* name, pxm::RecordVariables& record) {
 
 long emptyPeakKiB = 0;
 
-void Replay(benchmark::State& state, const char* name, int records) {
+void Replay(benchmark::State& state, const char* name, int records, int mode = 12) {
   Workloads::Get();
   pxm::RecordVariables record;
-  ReplayOnce(name, record);  // warms the page cache and the record's strings
+  ReplayOnce(name, record, mode);  // warms the page cache and the record's strings
   ResetPeakResident();
   for (auto _ : state) {
-    ReplayOnce(name, record);
+    ReplayOnce(name, record, mode);
     benchmark::DoNotOptimize(pxm::ScreenPixels().data());
     benchmark::ClobberMemory();
   }
@@ -120,6 +124,12 @@ void BM_ReplayW2LinesAndBoxes(benchmark::State& state) { Replay(state, "W2.PXM",
 void BM_ReplayW3Circles(benchmark::State& state) { Replay(state, "W3.PXM", kCircles); }
 void BM_ReplayW4Fills(benchmark::State& state) { Replay(state, "W4.PXM", 220); }
 void BM_ReplayMixed(benchmark::State& state) { Replay(state, "MIXED.PXM", kMixed); }
+// A megabyte of mode-13 circles of radius 32767 around the screen: only the
+// steps that could show are walked, so this costs far less than one whole walk
+// per circle.
+void BM_ReplayGiantCircles(benchmark::State& state) {
+  Replay(state, "GIANT13.PXM", Workloads::Get().giantCircles, 13);
+}
 
 // W2's shapes written straight into a bare 640x480 buffer, without reading or
 // drawing code: what W2 costs at least (filled boxes as memsets of their rows).
@@ -182,3 +192,4 @@ BENCHMARK(BM_W2PixelsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayW3Circles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayW4Fills)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayGiantCircles)->Unit(benchmark::kMillisecond);

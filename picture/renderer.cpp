@@ -79,6 +79,55 @@ void ReplayText(detail::Channel& channel, RecordVariables& record) {
   PrintText(record.recordText, LineEnd::With);
 }
 
+enum class Keyword { Line, Fill, Circle, Point, Text, End, Other };
+
+// The keywords are tried in a fixed order; at most one matches.
+Keyword KeywordOf(std::string_view lowered) {
+  if (lowered == keyword::kLineMatch) return Keyword::Line;
+  if (lowered == keyword::kFillMatch) return Keyword::Fill;
+  if (lowered == keyword::kCircleMatch) return Keyword::Circle;
+  if (lowered == keyword::kPointMatch) return Keyword::Point;
+  if (lowered == keyword::kTextMatch) return Keyword::Text;
+  if (lowered == keyword::kEndMatch) return Keyword::End;
+  return Keyword::Other;
+}
+
+// A keyword written as the programs write it, alone on its line in either case
+// ("set" or "SET" and CR LF), is recognised in the channel's block without
+// being copied; Other means it must be read as a field. A byte with 0x20 added
+// equals a lower-case letter only when it is that letter in either case.
+Keyword ReadPlainKeyword(detail::Channel& channel) {
+  detail::EnsureLookahead(channel);
+  const char* p = channel.pos;
+  if (channel.end - p < 8) return Keyword::Other;
+  auto lower = [p](int i) { return static_cast<char>(p[i] | 0x20); };
+  Keyword keyword = Keyword::Other;
+  int length = 0;
+  if (p[1] == '\r' && p[2] == '\n') {
+    length = 1;
+    switch (lower(0)) {
+      case 'l': keyword = Keyword::Line; break;
+      case 'p': keyword = Keyword::Fill; break;
+      case 'e': keyword = Keyword::Circle; break;
+      case 't': keyword = Keyword::Text; break;
+      default: break;
+    }
+  } else if (p[3] == '\r' && p[4] == '\n') {
+    length = 3;
+    if (lower(0) == 's' && lower(1) == 'e' && lower(2) == 't') keyword = Keyword::Point;
+    if (lower(0) == 'e' && lower(1) == 'n' && lower(2) == 'd') keyword = Keyword::End;
+  }
+  if (keyword != Keyword::Other) {
+    channel.pos = p + length + 2;
+    ++channel.line;
+  }
+  return keyword;
+}
+
+// The keyword texts as the record variable holds them, lower-cased.
+constexpr std::string_view kKeywordTexts[] = {keyword::kLineMatch,  keyword::kFillMatch, keyword::kCircleMatch,
+                                              keyword::kPointMatch, keyword::kTextMatch, keyword::kEndMatch};
+
 }  // namespace
 
 void RenderRecords(int channel, RecordVariables& record) {
@@ -87,26 +136,36 @@ void RenderRecords(int channel, RecordVariables& record) {
 
 bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords) {
   detail::Channel& source = detail::InputChannel(channel);
+  // A keyword recognised in place is written into recordKeyword only when the
+  // replay ends, however it ends, since nothing reads it before.
+  Keyword lastPlain = Keyword::Other;
+  struct NoteKeyword {
+    RecordVariables& record;
+    const Keyword& last;
+    ~NoteKeyword() {
+      if (last != Keyword::Other) record.recordKeyword = kKeywordTexts[static_cast<int>(last)];
+    }
+  } note{record, lastPlain};
   for (long long count = 0; count < maxRecords; ++count) {
     if (detail::AtEnd(source)) return false;
     record.recordLine = source.line;
-    detail::ReadTextInto(source, record.recordKeyword);
-    LowerAsciiLetters(record.recordKeyword);
-    const std::string_view read = record.recordKeyword;
-    if (read == keyword::kLineMatch) {
-      ReplayLine(source, record);
-    } else if (read == keyword::kFillMatch) {
-      ReplayFill(source, record);
-    } else if (read == keyword::kCircleMatch) {
-      ReplayCircle(source, record);
-    } else if (read == keyword::kPointMatch) {
-      ReplayPoint(source, record);
-    } else if (read == keyword::kTextMatch) {
-      ReplayText(source, record);
-    } else if (read == keyword::kEndMatch) {
-      return false;
+    Keyword keyword = ReadPlainKeyword(source);
+    lastPlain = keyword;
+    if (keyword == Keyword::Other) {
+      detail::ReadTextInto(source, record.recordKeyword);
+      LowerAsciiLetters(record.recordKeyword);
+      keyword = KeywordOf(record.recordKeyword);
     }
-    // Any other keyword line has been consumed and is passed over.
+    switch (keyword) {
+      case Keyword::Line: ReplayLine(source, record); break;
+      case Keyword::Fill: ReplayFill(source, record); break;
+      case Keyword::Circle: ReplayCircle(source, record); break;
+      case Keyword::Point: ReplayPoint(source, record); break;
+      case Keyword::Text: ReplayText(source, record); break;
+      case Keyword::End: return false;
+      // Any other keyword line has been consumed and is passed over.
+      case Keyword::Other: break;
+    }
   }
   return !detail::AtEnd(source);
 }

@@ -15,7 +15,7 @@ packages=(
   groff-base
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(python3-pil hyperfine imagemagick)
+  packages+=(python3-pil hyperfine imagemagick time)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which

@@ -1,6 +1,7 @@
 // What the screen and keyboard need of a display: present a frame, deliver key
-// presses, pause, and sound the bell. Two implementations: the SDL2 window and
-// the headless display. No other file knows how a frame reaches a person.
+// presses, pause, and sound the bell. The implementations live in display/: the
+// SDL2 window and the headless display. No other file knows how a frame reaches
+// a person.
 #pragma once
 
 #include <array>
@@ -34,9 +35,8 @@ class DisplayBackend {
   virtual void Shutdown() {}
 };
 
-// The backend in use. StartDisplay picks it from PXM_DISPLAY ("headless", or
-// "window"/unset for the SDL2 window); the title names the program.
-void StartDisplay(std::string_view programName);
+// The backend in use; the programs start theirs through StartDisplay
+// (display/display.h), the tests set their own.
 void UseDisplay(std::unique_ptr<DisplayBackend> backend);
 DisplayBackend& Display();
 bool HasDisplay();

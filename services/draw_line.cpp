@@ -158,7 +158,9 @@ bool DrawColumn(const DrawTarget& target, int x, int top, int bottom) {
   bottom = std::min(bottom, target.height - 1);
   if (top > bottom) return false;
   std::uint8_t* pixel = target.At(x, top);
-  for (int y = top; y <= bottom; ++y, pixel += target.width) *pixel = target.colour;
+  const std::ptrdiff_t stride = target.width;
+  const std::uint8_t colour = target.colour;
+  for (int count = bottom - top + 1; count > 0; --count, pixel += stride) *pixel = colour;
   return true;
 }
 

@@ -5,7 +5,9 @@
 // a failed write leaves neither a broken file nor a lost older one. A rename
 // would replace a symbolic link by a file and, run as root, even a device such as
 // /dev/full, so a link is followed to the file it names and anything but a plain
-// file is refused.
+// file is refused. The folder is not synced after the rename: a PNG can always
+// be made again from its picture, and waiting for the disk took two thirds of a
+// small picture's whole run.
 #include "services/png_writer.h"
 
 #include <png.h>
@@ -38,10 +40,12 @@ ShownSize OutputSize(const Frame& frame, int scale) {
 int BitDepth(const Frame& frame) {
   if (frame.mode == 13) return 8;
   const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (frame.pixels[i] > 15) return 8;
-  }
-  return 4;
+  // Any index above 15 has a bit above the low four set: one pass of ORs, which
+  // the compiler does many bytes at a time.
+  const std::uint8_t* pixels = frame.pixels.data();
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < count; ++i) bits |= pixels[i];
+  return bits > 15 ? 8 : 4;
 }
 
 // Packs one frame row, each pixel repeated scale times, into PNG pixel bytes.
@@ -53,7 +57,15 @@ void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std
     }
     return;
   }
-  // Two pixels a byte, the left one in the high half.
+  // Two pixels a byte, the left one in the high half; unscaled rows, the most
+  // common, pair their pixels directly.
+  if (scale == 1) {
+    for (int x = 0; x + 1 < width; x += 2) {
+      row[out++] = static_cast<png_byte>((source[x] << 4) | source[x + 1]);
+    }
+    if (width % 2 != 0) row[out] = static_cast<png_byte>(source[width - 1] << 4);
+    return;
+  }
   int half = 0;
   png_byte pending = 0;
   for (int x = 0; x < width; ++x) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/draw_target.h"
 #include "services/drawing.h"
 #include "services/errors.h"
 #include "services/screen.h"
@@ -474,6 +475,36 @@ TEST_F(DrawingTest, ClippedCirclesAreTheVisiblePartOfTheWholeCircle) {
     SetScreenMode(12);
     DrawCircle(static_cast<float>(row.cx), static_cast<float>(row.cy), static_cast<float>(row.radius), 13);
     ExpectSamePixels(DrawnPixels(), OnScreen(ReferenceCircle(row.cx, row.cy, row.radius)));
+  }
+}
+
+// A clipped circle is walked only over the steps that can show; it must give
+// exactly the pixels of the whole walk, on seeded circles and ellipses of every
+// size around, across and far beyond a screen of each mode's size.
+TEST_F(DrawingTest, VisibleArcWalkMatchesTheWholeWalk) {
+  std::mt19937 random(19950315);
+  for (int width : {640, 320}) {
+    const int height = width == 640 ? 480 : 200;
+    std::vector<std::uint8_t> visible(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> whole(visible.size());
+    for (int i = 0; i < 3000; ++i) {
+      // Radii spread over every scale up to the largest; centres from far off to on screen.
+      const int radiusX = std::min(32767, static_cast<int>(std::exp2(std::uniform_real_distribution<>(0, 15)(random))));
+      const bool ellipse = i % 2 == 1;
+      const int radiusY = ellipse ? radiusX * 5 / 6 : radiusX;
+      const int reach = std::min(32767, radiusX + width);
+      const int cx = std::uniform_int_distribution<>(std::max(-32768, -reach), std::min(32767, width + reach))(random);
+      const int cy = std::uniform_int_distribution<>(std::max(-32768, -reach), std::min(32767, height + reach))(random);
+      std::fill(visible.begin(), visible.end(), 0);
+      std::fill(whole.begin(), whole.end(), 0);
+      const bool drewVisible = DrawClippedCircle(DrawTarget{visible.data(), width, height, 9}, cx, cy, radiusX,
+                                                 radiusY, CircleWalk::VisibleArcs);
+      const bool drewWhole =
+          DrawClippedCircle(DrawTarget{whole.data(), width, height, 9}, cx, cy, radiusX, radiusY, CircleWalk::Whole);
+      ASSERT_EQ(drewVisible, drewWhole) << "centre " << cx << "," << cy << " radii " << radiusX << "," << radiusY;
+      ASSERT_TRUE(visible == whole) << "centre " << cx << "," << cy << " radii " << radiusX << "," << radiusY
+                                    << " on " << width << "x" << height;
+    }
   }
 }
 

@@ -245,6 +245,17 @@ TEST(PxrenderTest, OutputThatIsThePictureItselfIsRefused) {
   }
 }
 
+// pxrender never opens a display, so it loads no window, X or sound library:
+// each would only cost start-up time.
+TEST(PxrenderTest, LoadsNoWindowOrSoundLibrary) {
+  ScratchDir dir("pxrender-ldd");
+  ProgramResult result = RunProgram("ldd", "", dir.path(), {PXRENDER_PATH});
+  ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
+  for (const char* library : {"libSDL2", "libX11", "libxcb", "libasound", "libpulse", "libwayland", "libGL"}) {
+    EXPECT_EQ(result.stdoutText.find(library), std::string::npos) << library << " in\n" << result.stdoutText;
+  }
+}
+
 TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
   struct Row {
     std::vector<std::string> args;

@@ -36,5 +36,23 @@ TEST(RoundToInteger, HalvesGoToTheEvenNeighbourWithinTheIntegerRange) {
   }
 }
 
+// Every half and quarter step across the range and a little past it, against
+// the C library's rounding in the default mode.
+TEST(RoundToInteger, AgreesWithNearbyintOnEveryHalfAndQuarterStep) {
+  for (int quarter = -4 * 32770; quarter <= 4 * 32770; ++quarter) {
+    const float value = static_cast<float>(quarter) / 4.0f;
+    const double expected = std::nearbyint(static_cast<double>(value));
+    const bool inRange = expected >= -32768.0 && expected <= 32767.0;
+    try {
+      const int rounded = RoundToInteger(value);
+      ASSERT_TRUE(inRange) << value;
+      ASSERT_EQ(rounded, static_cast<int>(expected)) << value;
+    } catch (const RuntimeError& error) {
+      ASSERT_FALSE(inRange) << value;
+      ASSERT_EQ(error.code(), kOverflow) << value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pxm
