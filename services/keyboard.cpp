@@ -1,10 +1,14 @@
 // The key buffer and the reads that take single keys from it.
 //
 // Keys reach the buffer only through PushKey, called by the display backend when
-// a read asks it for input; presses of armed function keys are turned into
-// pending traps there. Reads that wait (ReadKeys, the line entries) ask the
-// backend to block and run no check point until they have what they wait for;
-// polls ask it without blocking and are a check point each.
+// a read asks it for input. A press of an armed function key with nothing ahead
+// of it makes its handler pending at once. Behind keys typed ahead of it (a
+// window hands over every waiting key at once) it keeps its place instead, as a
+// trap press that never reaches a reader, and becomes pending when the reads get
+// to it: the keys are served in the order they were typed. Reads that wait
+// (ReadKeys, the line entries) ask the backend to block and run no check point
+// until they have what they wait for; polls ask it without blocking and are a
+// check point each.
 #include "services/keyboard.h"
 
 #include <deque>
@@ -16,9 +20,24 @@
 namespace pxm {
 namespace {
 
-std::deque<KeyPress>& Buffer() {
-  static std::deque<KeyPress> buffer;
+struct BufferedKey {
+  KeyPress key;
+  int trap = 0;  // the function key whose armed trap took the press, or 0
+};
+
+std::deque<BufferedKey>& Buffer() {
+  static std::deque<BufferedKey> buffer;
   return buffer;
+}
+
+// Trap presses at the front of the buffer make their handlers pending. A poll
+// takes one at a time, so the same key pressed twice runs its handler twice.
+void TakeTrapPresses(bool one) {
+  while (!Buffer().empty() && Buffer().front().trap != 0) {
+    MarkTrapPending(Buffer().front().trap);
+    Buffer().pop_front();
+    if (one) return;
+  }
 }
 
 // Appends the characters of one key press: an extended key is NUL plus its scan code.
@@ -37,11 +56,14 @@ void FetchFromDisplay(bool wait) {
 
 void PushKey(const KeyPress& key) {
   int functionKey = FunctionKeyNumber(key);
-  if (functionKey != 0 && FunctionKeyArmed(functionKey)) {
+  const bool trapped = functionKey != 0 && FunctionKeyArmed(functionKey);
+  // With nothing ahead of it the press is pending at once; behind other keys, or
+  // behind a press of its own key not yet served, it waits for its turn.
+  if (trapped && Buffer().empty() && !TrapPending(functionKey)) {
     MarkTrapPending(functionKey);
     return;
   }
-  Buffer().push_back(key);
+  Buffer().push_back({key, trapped ? functionKey : 0});
 }
 
 bool KeyBufferEmpty() { return Buffer().empty(); }
@@ -50,21 +72,31 @@ void ClearKeyBuffer() { Buffer().clear(); }
 
 std::string PollKey() {
   if (Buffer().empty() && HasDisplay()) FetchFromDisplay(false);
-  CheckPoint();
   std::string key;
-  if (!Buffer().empty()) {
-    AppendKey(key, Buffer().front());
+  if (!Buffer().empty() && Buffer().front().trap != 0) {
+    // The trap's turn: its handler runs at this check point, and the keys after
+    // it wait for the next poll.
+    TakeTrapPresses(true);
+    CheckPoint();
+    return key;
+  }
+  CheckPoint();
+  if (!Buffer().empty() && Buffer().front().trap == 0) {
+    AppendKey(key, Buffer().front().key);
     Buffer().pop_front();
   }
   return key;
 }
 
 KeyPress NextKeyPress() {
+  // Trap presses on the way stay pending until the read is complete.
+  TakeTrapPresses(false);
   while (Buffer().empty()) {
     if (!HasDisplay()) throw std::logic_error("a key was awaited with no display started");
     FetchFromDisplay(true);
+    TakeTrapPresses(false);
   }
-  KeyPress key = Buffer().front();
+  KeyPress key = Buffer().front().key;
   Buffer().pop_front();
   return key;
 }
@@ -76,7 +108,7 @@ std::string ReadKeys(int n) {
     if (key.extended && static_cast<int>(keys.size()) + 2 > n) {
       // Only the NUL fits: the scan code is the next character anyone reads.
       keys.push_back('\0');
-      Buffer().push_front(KeyPress{false, key.code});
+      Buffer().push_front({KeyPress{false, key.code}, 0});
       break;
     }
     AppendKey(keys, key);

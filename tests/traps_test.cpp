@@ -36,6 +36,27 @@ TEST_F(TrapsTest, AnArmedKeyNeverReachesAReadAndItsHandlerRunsAtTheNextCheckPoin
   EXPECT_EQ(test::ScreenText(), "c\nd\n");
 }
 
+TEST_F(TrapsTest, KeysTypedAheadAreServedInTheOrderTheyWereTyped) {
+  // A window hands over every waiting key at once: a function key behind other
+  // keys runs only once the polls have taken the keys before it, and the same
+  // key twice runs twice.
+  ArmNoting({4, 7});
+  std::vector<std::string> seen;
+  OnFunctionKey(7, [&] { seen.push_back("F7"); });
+  OnFunctionKey(4, [&] { seen.push_back("F4"); });
+  for (const KeyPress& key : {KeyPress{true, scan::kRight}, KeyPress{true, 65}, KeyPress{true, scan::kRight},
+                              KeyPress{false, ' '}, KeyPress{true, 62}, KeyPress{true, 62}}) {
+    PushKey(key);
+  }
+  while (!KeyBufferEmpty()) {
+    std::string key = PollKey();
+    if (key == std::string("\0M", 2)) seen.push_back("Right");
+    if (key == " ") seen.push_back("space");
+  }
+  CheckPoint();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Right", "F7", "Right", "space", "F4", "F4"}));
+}
+
 TEST_F(TrapsTest, PressesWaitForACheckPointAndRunInKeyOrder) {
   ArmNoting({1, 3, 7});
   Press(7);
