@@ -65,7 +65,7 @@ def main():
     cases = [
         ("pxedit, banner (a polling wait for a key)", "editor/pxedit", []),
         ("pxedit, name prompt (typed input, blinking cursor)", "editor/pxedit", [("key", "space")]),
-        ("pxedit, picture drawn (a polling wait for a key)", "editor/pxedit",
+        ("pxedit, drawing: the key loop polling", "editor/pxedit",
          [("key", "space"), ("type", "haus"), ("key", "Return"), ("key", "space"), ("key", "space"),
           ("key", "space")]),
         ("pxnew, name prompt (typed input, blinking cursor)", "creator/pxnew", [("key", "space")]),
