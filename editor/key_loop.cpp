@@ -38,7 +38,7 @@ const std::array<KeyCommand, 16> kDispatchTable{{
     {key::kUp, MoveByArrow, LoopEnd::RefreshRequest},
     {key::kDown, MoveByArrow, LoopEnd::RefreshRequest},
     {key::kEnter, Nothing, LoopEnd::RefreshRequest},
-    {key::kEsc, [] { ExitEditor(); }, LoopEnd::Direct},
+    {key::kEsc, ExitEditor, LoopEnd::Direct},
     {"+", [] { StepColour(ColourStep::Up); }, LoopEnd::RefreshRequest},
     {"-", [] { StepColour(ColourStep::Down); }, LoopEnd::RefreshRequest},
     {"l", AdvanceLineTool, LoopEnd::Direct},

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "picture/channels.h"
+#include "picture/header.h"
 #include "services/file_paths.h"
 #include "services/frame.h"
 #include "services/png_writer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 #include "tools/gif_writer.h"
-#include "tools/picture_replay.h"
 
 namespace pxm {
 namespace {
