@@ -18,9 +18,10 @@
 // values are kept four times too large so that the half steps stay integers, in
 // 64 bits because radii run up to 32767.
 //
-// A circle inside the screen is walked whole and drawn without tests; one that
-// reaches past it is walked only over the steps that can show (see below), each
-// pixel tested before it is written.
+// A circle inside the screen is walked whole and drawn without tests. One that
+// reaches past it is walked only over the steps that can show (see below); a
+// circle's steps are drawn in runs that share the mirror images on the screen,
+// an ellipse's with each pixel tested before it is written.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,9 +38,12 @@
 namespace pxm {
 namespace {
 
+// A walk keeps its own copy of the plotter: the pixels are bytes, which may
+// alias anything, so a plotter reached through a reference would be read back
+// from memory after every pixel written.
 template <bool kClip>
 struct Plotter {
-  const DrawTarget& target;
+  DrawTarget target;
   int centreX;
   int centreY;
   bool drawn = false;
@@ -74,8 +78,9 @@ struct Plotter {
 // The steps of the circle's octant from x onwards (y and the decision being
 // those of the walk at that step), up to lastX or the end of the octant.
 template <bool kClip>
-void CircleSteps(Plotter<kClip>& plot, std::int64_t x, std::int64_t y, std::int64_t decision,
+void CircleSteps(Plotter<kClip>& plotter, std::int64_t x, std::int64_t y, std::int64_t decision,
                  std::int64_t lastX) {
+  Plotter<kClip> plot = plotter;
   while (x <= y && x <= lastX) {
     plot.PutFour(static_cast<int>(x), static_cast<int>(y));
     plot.PutFour(static_cast<int>(y), static_cast<int>(x));
@@ -87,12 +92,75 @@ void CircleSteps(Plotter<kClip>& plot, std::int64_t x, std::int64_t y, std::int6
     }
     ++x;
   }
+  plotter.drawn = plot.drawn;
+}
+
+// The circle's walk in runs, each with the same mirror images on the screen.
+//
+// Each of the eight mirror images of a step, (±x, ±y) and (±y, ±x) from the
+// centre, is on the screen over one interval of steps: its column and its row
+// are each monotone along the walk, so each is on the screen over an interval.
+// Between the ends of those intervals the images drawn stay the same, and such a
+// run is drawn without a test per pixel. The rows are kept as offsets into the
+// framebuffer and moved by a row width as the walk moves, so a step costs a few
+// additions and its eight writes.
+struct CircleWalkState {
+  std::int64_t x;
+  std::int64_t y;
+  std::int64_t decision;
+};
+
+constexpr unsigned kAllImages = 0xFF;
+
+// The steps of the octant from state.x up to lastX (and the octant's end), each
+// drawing the images in mask; a mask of kAllImages draws all eight untested.
+template <bool kMasked>
+void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkState& state, std::int64_t lastX,
+               unsigned mask) {
+  std::uint8_t* const pixels = target.pixels;
+  const std::uint8_t colour = target.colour;
+  const std::ptrdiff_t width = target.width;
+  std::int64_t x = state.x;
+  std::int64_t y = state.y;
+  std::int64_t decision = state.decision;
+  // The rows centreY + y, centreY - y, centreY + x and centreY - x, at the centre's column.
+  const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(centreY) * width + centreX;
+  std::ptrdiff_t below = centre + y * width;
+  std::ptrdiff_t above = centre - y * width;
+  std::ptrdiff_t lower = centre + x * width;
+  std::ptrdiff_t upper = centre - x * width;
+  auto put = [&](unsigned image, std::ptrdiff_t at) {
+    if (!kMasked || (mask & (1u << image)) != 0) pixels[at] = colour;
+  };
+  while (x <= y && x <= lastX) {
+    put(0, below + x);
+    put(1, below - x);
+    put(2, above + x);
+    put(3, above - x);
+    put(4, lower + y);
+    put(5, lower - y);
+    put(6, upper + y);
+    put(7, upper - y);
+    if (decision < 0) {
+      decision += 2 * x + 3;
+    } else {
+      decision += 2 * (x - y) + 5;
+      --y;
+      below -= width;
+      above += width;
+    }
+    ++x;
+    lower += width;
+    upper -= width;
+  }
+  state = {x, y, decision};
 }
 
 // The flat part of the ellipse's quadrant from x onwards, along x.
 template <bool kClip>
-void FlatSteps(Plotter<kClip>& plot, std::int64_t rx2, std::int64_t ry2, std::int64_t x, std::int64_t y,
+void FlatSteps(Plotter<kClip>& plotter, std::int64_t rx2, std::int64_t ry2, std::int64_t x, std::int64_t y,
                std::int64_t decision, std::int64_t lastX) {
+  Plotter<kClip> plot = plotter;
   while (ry2 * x <= rx2 * y && x <= lastX) {
     plot.PutFour(static_cast<int>(x), static_cast<int>(y));
     if (decision > 0) {
@@ -102,12 +170,14 @@ void FlatSteps(Plotter<kClip>& plot, std::int64_t rx2, std::int64_t ry2, std::in
     decision += 4 * ry2 * (2 * x + 3);
     ++x;
   }
+  plotter.drawn = plot.drawn;
 }
 
 // The steep part from y onwards, along y.
 template <bool kClip>
-void SteepSteps(Plotter<kClip>& plot, std::int64_t rx2, std::int64_t ry2, std::int64_t x, std::int64_t y,
+void SteepSteps(Plotter<kClip>& plotter, std::int64_t rx2, std::int64_t ry2, std::int64_t x, std::int64_t y,
                 std::int64_t decision, std::int64_t lastY) {
+  Plotter<kClip> plot = plotter;
   while (ry2 * x >= rx2 * y && y <= lastY) {
     plot.PutFour(static_cast<int>(x), static_cast<int>(y));
     if (decision > 0) {
@@ -117,17 +187,25 @@ void SteepSteps(Plotter<kClip>& plot, std::int64_t rx2, std::int64_t ry2, std::i
     decision += 4 * rx2 * (2 * y + 3);
     ++y;
   }
+  plotter.drawn = plot.drawn;
 }
 
 constexpr std::int64_t kToTheEnd = INT64_MAX;
 
-template <bool kClip>
-bool WalkCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
-  Plotter<kClip> plot{target, centreX, centreY};
-  // The midpoint test F(x+1, y-1/2) = (x+1)^2 + (y-1/2)^2 - r^2, less its
-  // constant quarter, which never changes the sign for integer values.
+// The midpoint test F(x+1, y-1/2) = (x+1)^2 + (y-1/2)^2 - r^2, less its
+// constant quarter, which never changes the sign for integer values.
+// The whole walk with every pixel tested: small clipped circles, and the walk
+// the runs must match.
+bool WalkClippedCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
+  Plotter<true> plot{target, centreX, centreY};
   CircleSteps(plot, 0, radius, 1 - radius, kToTheEnd);
-  return kClip ? plot.drawn : true;
+  return plot.drawn;
+}
+
+// A circle wholly on the screen.
+void WalkInsideCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
+  CircleWalkState state{0, radius, 1 - radius};
+  CircleRun<false>(target, centreX, centreY, state, kToTheEnd, kAllImages);
 }
 
 template <bool kClip>
@@ -246,18 +324,92 @@ std::vector<StepRange> VisibleSteps(const DrawTarget& target, int centreX, int c
   return merged;
 }
 
+// The circle's steps x in 0..lastU whose y = v(x) lies in values. v is -1 or at
+// least 1, and v(x) >= y exactly while (2y-1)^2 <= 4(r^2 - x^2) - 3, so both
+// ends of the interval are square roots.
+StepRange CircleStepsWithYIn(std::int64_t r2, std::int64_t lastU, StepRange values) {
+  const std::int64_t low = std::max<std::int64_t>(values.first, 1);
+  const std::int64_t high = values.last;
+  if (high < -1 || low > high) return {1, 0};
+  StepRange steps{0, lastU};
+  if (values.first > -1) {
+    // The last step with v(x) >= low: 4x^2 <= 4r^2 - 3 - (2 low - 1)^2.
+    const std::int64_t bound = 4 * r2 - 3 - (2 * low - 1) * (2 * low - 1);
+    if (bound < 0) return {1, 0};
+    steps.last = std::min(lastU, SquareRootDown(bound / 4));
+  }
+  if (high < lastU) {
+    // The first step with v(x) <= high: 4x^2 > 4r^2 - 3 - (2 high + 1)^2, high
+    // counting as 0 when it is -1 (v is never 0).
+    const std::int64_t top = std::max<std::int64_t>(high, 0);
+    const std::int64_t bound = 4 * r2 - 3 - (2 * top + 1) * (2 * top + 1);
+    steps.first = bound < 0 ? 0 : SquareRootDown(bound / 4) + 1;
+  }
+  return steps;
+}
+
+// The steps at which an image's offset on one axis, sign * value (value being x,
+// the step itself, or its y), puts it inside 0..size-1 from the centre.
+StepRange CircleStepsInside(int centre, int size, int sign, bool valueIsY, std::int64_t r2, std::int64_t lastU) {
+  const StepRange values = sign > 0 ? StepRange{-std::int64_t{centre}, std::int64_t{size} - 1 - centre}
+                                    : StepRange{std::int64_t{centre} - size + 1, centre};
+  if (valueIsY) return CircleStepsWithYIn(r2, lastU, values);
+  return {std::max<std::int64_t>(0, values.first), std::min(lastU, values.last)};
+}
+
 bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
-  Plotter<true> plot{target, centreX, centreY};
   const std::int64_t r2 = static_cast<std::int64_t>(radius) * radius;
   // v(x): the largest y with x^2 + (y - 1/2)^2 < r^2, that is (2y-1)^2 <= 4(r^2 - x^2 - 1) + 1.
   auto v = [r2](std::int64_t x) { return LargestOddHalf(4 * (r2 - x * x - 1) + 1); };
-  for (const StepRange& range : VisibleSteps(target, centreX, centreY, v, radius, {true, false})) {
-    const std::int64_t x = range.first;
-    const std::int64_t y = v(x);
-    if (y < 0) continue;
-    CircleSteps(plot, x, y, (x + 1) * (x + 1) + y * y - y - r2, range.last);
+  const std::int64_t lastU = radius;
+  // Images in the order CircleRun draws them: the column's sign and whether the
+  // column is x (else y), then the row's sign (the row being the other one).
+  struct Image {
+    int columnSign;
+    bool columnIsX;
+    int rowSign;
+  };
+  constexpr Image kImages[8] = {{1, true, 1},  {-1, true, 1},  {1, true, -1},  {-1, true, -1},
+                                {1, false, 1}, {-1, false, 1}, {1, false, -1}, {-1, false, -1}};
+  StepRange shown[8];
+  std::vector<std::int64_t> ends;
+  ends.reserve(16);
+  for (int i = 0; i < 8; ++i) {
+    const Image& image = kImages[i];
+    const StepRange column = CircleStepsInside(centreX, target.width, image.columnSign, !image.columnIsX, r2, lastU);
+    const StepRange row = CircleStepsInside(centreY, target.height, image.rowSign, image.columnIsX, r2, lastU);
+    shown[i] = {std::max(column.first, row.first), std::min(column.last, row.last)};
+    if (shown[i].first > shown[i].last) continue;
+    ends.push_back(shown[i].first);
+    ends.push_back(shown[i].last + 1);
   }
-  return plot.drawn;
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  bool drawn = false;
+  CircleWalkState state{-1, 0, 0};
+  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+    const std::int64_t first = ends[e];
+    const std::int64_t last = ends[e + 1] - 1;
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (shown[i].first <= first && first <= shown[i].last) mask |= 1u << i;
+    }
+    if (mask == 0) continue;
+    if (state.x != first) {
+      // Started where the whole walk would be at this step.
+      const std::int64_t y = v(first);
+      if (y < 0) continue;
+      state = {first, y, (first + 1) * (first + 1) + y * y - y - r2};
+    }
+    if (state.x > state.y) break;  // past the octant's end
+    drawn = true;
+    if (mask == kAllImages) {
+      CircleRun<false>(target, centreX, centreY, state, last, mask);
+    } else {
+      CircleRun<true>(target, centreX, centreY, state, last, mask);
+    }
+  }
+  return drawn;
 }
 
 bool WalkVisibleEllipse(const DrawTarget& target, int centreX, int centreY, int radiusX, int radiusY) {
@@ -295,7 +447,7 @@ constexpr int kVisibleWalkRadius = 8;
 bool DrawClippedCircle(const DrawTarget& target, int cx, int cy, int radiusX, int radiusY, CircleWalk walk) {
   const bool whole = walk == CircleWalk::Whole || radiusY < kVisibleWalkRadius;
   if (radiusX == radiusY) {
-    return whole ? WalkCircle<true>(target, cx, cy, radiusX) : WalkVisibleCircle(target, cx, cy, radiusX);
+    return whole ? WalkClippedCircle(target, cx, cy, radiusX) : WalkVisibleCircle(target, cx, cy, radiusX);
   }
   return whole ? WalkEllipse<true>(target, cx, cy, radiusX, radiusY)
                : WalkVisibleEllipse(target, cx, cy, radiusX, radiusY);
@@ -332,7 +484,8 @@ void DrawCircle(float centreX, float centreY, float radius, int colour) {
   if (!inside) {
     drawn = DrawClippedCircle(target, cx, cy, radiusX, radiusY, CircleWalk::VisibleArcs);
   } else if (radiusX == radiusY) {
-    drawn = WalkCircle<false>(target, cx, cy, radiusX);
+    WalkInsideCircle(target, cx, cy, radiusX);
+    drawn = true;
   } else {
     drawn = WalkEllipse<false>(target, cx, cy, radiusX, radiusY);
   }

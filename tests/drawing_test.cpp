@@ -492,7 +492,8 @@ TEST_F(DrawingTest, VisibleArcWalkMatchesTheWholeWalk) {
       const int radiusX = std::min(32767, static_cast<int>(std::exp2(std::uniform_real_distribution<>(0, 15)(random))));
       const bool ellipse = i % 2 == 1;
       const int radiusY = ellipse ? radiusX * 5 / 6 : radiusX;
-      const int reach = std::min(32767, radiusX + width);
+      // Every third circle lies near the screen, where most of its arcs cross an edge.
+      const int reach = i % 3 == 0 ? radiusX : std::min(32767, radiusX + width);
       const int cx = std::uniform_int_distribution<>(std::max(-32768, -reach), std::min(32767, width + reach))(random);
       const int cy = std::uniform_int_distribution<>(std::max(-32768, -reach), std::min(32767, height + reach))(random);
       std::fill(visible.begin(), visible.end(), 0);
