@@ -110,7 +110,9 @@ void OpenInput(Channel& channel, const std::string& path) {
   int code = 0;
   int fd = OpenPlainFile(path, O_RDONLY, code);
   if (fd < 0) RaiseError(code);
-  if (!channel.block) channel.block = std::make_unique<char[]>(kInputBlockSize);
+  // Not cleared: the readers see only bytes read into it, and a small file then
+  // touches one page of the block, not all sixteen.
+  if (!channel.block) channel.block = std::make_unique_for_overwrite<char[]>(kInputBlockSize);
   channel.fd = fd;
   channel.pos = channel.block.get();
   channel.end = channel.block.get();

@@ -372,22 +372,22 @@ bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int r
   constexpr Image kImages[8] = {{1, true, 1},  {-1, true, 1},  {1, true, -1},  {-1, true, -1},
                                 {1, false, 1}, {-1, false, 1}, {1, false, -1}, {-1, false, -1}};
   StepRange shown[8];
-  std::vector<std::int64_t> ends;
-  ends.reserve(16);
+  std::array<std::int64_t, 16> ends;
+  std::size_t endCount = 0;
   for (int i = 0; i < 8; ++i) {
     const Image& image = kImages[i];
     const StepRange column = CircleStepsInside(centreX, target.width, image.columnSign, !image.columnIsX, r2, lastU);
     const StepRange row = CircleStepsInside(centreY, target.height, image.rowSign, image.columnIsX, r2, lastU);
     shown[i] = {std::max(column.first, row.first), std::min(column.last, row.last)};
     if (shown[i].first > shown[i].last) continue;
-    ends.push_back(shown[i].first);
-    ends.push_back(shown[i].last + 1);
+    ends[endCount++] = shown[i].first;
+    ends[endCount++] = shown[i].last + 1;
   }
-  std::sort(ends.begin(), ends.end());
-  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  std::sort(ends.begin(), ends.begin() + endCount);
+  endCount = static_cast<std::size_t>(std::unique(ends.begin(), ends.begin() + endCount) - ends.begin());
   bool drawn = false;
   CircleWalkState state{-1, 0, 0};
-  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+  for (std::size_t e = 0; e + 1 < endCount; ++e) {
     const std::int64_t first = ends[e];
     const std::int64_t last = ends[e + 1] - 1;
     unsigned mask = 0;

@@ -225,8 +225,9 @@ int OpenPlainFile(const std::string& path, int flags, int& code) {
   return fd;
 }
 
-int FileReplacement::Begin(const std::string& path) {
+int FileReplacement::Begin(const std::string& path, FileRole role) {
   Abandon();
+  role_ = role;
   std::filesystem::path target = FollowLinks(path);
   if (target.empty()) return kPathFileAccessError;
   struct stat info {};
@@ -242,7 +243,7 @@ int FileReplacement::Begin(const std::string& path) {
     return ErrorCodeForPath(errno, target.string());
   }
   target_ = target.string();
-  RemoveStaleTemporaries(target);
+  if (role_ == FileRole::kDocument) RemoveStaleTemporaries(target);
 
   const mode_t mode = targetExists ? (info.st_mode & 0777) : NewFileMode();
   int fd = -1;
@@ -366,7 +367,7 @@ int FileReplacement::Commit() {
     }
     RemoveLive(liveSlot_);
   }
-  SyncFolderOf(target_);
+  if (role_ == FileRole::kDocument) SyncFolderOf(target_);
   target_.clear();
   unnamed_ = false;
   return 0;
@@ -388,9 +389,9 @@ void FileReplacement::Abandon() {
   std::string().swap(originalBytes_);
 }
 
-int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, FileRole role) {
   FileReplacement replacement;
-  if (int code = replacement.Begin(path)) return code;
+  if (int code = replacement.Begin(path, role)) return code;
   // The stream writes through the replacement's descriptor, so every failure of
   // a write is seen, with its errno.
   CookieFile cookie{replacement.descriptor(), 0};

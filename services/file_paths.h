@@ -36,6 +36,16 @@ void SyncFolderOf(const std::filesystem::path& path);
 // error table's code in code.
 int OpenPlainFile(const std::string& path, int flags, int& code);
 
+// What a replaced file is, which decides what its replacement waits for. A
+// document (a picture, the work file) keeps its new name through a power cut, and
+// the temporaries a killed run left beside it are removed. An output (a PNG, a
+// GIF) can be made again from its picture: it too is complete on the disk before
+// it takes its name, but its folder is neither synced nor searched, which in a
+// folder of thousands of outputs costs more than drawing one. A power cut may
+// then bring back the older output, or none, and a rare killed run may leave a
+// hidden temporary beside it.
+enum class FileRole { kDocument, kOutput };
+
 // One replacement of a file in progress. Begin opens it, the caller writes to
 // descriptor(), Commit puts it in place; Abandon, or destruction without a
 // Commit, leaves the target as it was.
@@ -48,7 +58,7 @@ class FileReplacement {
 
   // Returns 0, or the error table's code (75 for a target that is no plain file
   // or links that loop, 70 for a target its user may not write).
-  int Begin(const std::string& path);
+  int Begin(const std::string& path, FileRole role = FileRole::kDocument);
   int descriptor() const { return fd_; }
   // The file replaced, with links followed.
   const std::string& target() const { return target_; }
@@ -59,6 +69,7 @@ class FileReplacement {
 
  private:
   int fd_ = -1;
+  FileRole role_ = FileRole::kDocument;
   std::string target_;
   // The named temporary, when the file system gives no unnamed one.
   std::string temporary_;
@@ -72,7 +83,8 @@ class FileReplacement {
 // Writes a whole file through write, which gets a stream on the replacement and
 // returns false when it fails. Returns 0, or the error table's code; after a
 // failure the target is as it was and no temporary file is left.
-int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
+int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
+                       FileRole role = FileRole::kDocument);
 
 // Tests of the way taken on file systems without unnamed files switch those off.
 void UseNamedTemporariesOnly(bool namedOnly);

@@ -1,13 +1,13 @@
 // PNG files through libpng. libpng reports errors by a long jump back into the
 // function that set it up, so everything that has a destructor lives outside
 // that function. The file is written under a unique temporary name beside the
-// target and takes its real name only once every byte has reached the system, so
+// target and takes its real name only once every byte has reached the disk, so
 // a failed write leaves neither a broken file nor a lost older one. A rename
 // would replace a symbolic link by a file and, run as root, even a device such as
 // /dev/full, so a link is followed to the file it names and anything but a plain
-// file is refused. The folder is not synced after the rename: a PNG can always
-// be made again from its picture, and waiting for the disk took two thirds of a
-// small picture's whole run.
+// file is refused. A PNG is an output (see FileRole): it can always be made again
+// from its picture, and syncing its folder took a third of a small picture's
+// whole run.
 #include "services/png_writer.h"
 
 #include <png.h>
@@ -49,7 +49,11 @@ int BitDepth(const Frame& frame) {
 }
 
 // Packs one frame row, each pixel repeated scale times, into PNG pixel bytes.
-void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std::vector<png_byte>& row) {
+// The bytes are written through a plain pointer: a write through the vector
+// could change the vector itself, as far as the compiler knows, and would keep
+// the loop from being vectorised.
+void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std::vector<png_byte>& packed) {
+  png_byte* const row = packed.data();
   std::size_t out = 0;
   if (bitDepth == 8) {
     for (int x = 0; x < width; ++x) {
@@ -135,7 +139,8 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
 int WritePngFile(const std::string& path, const Frame& frame, int scale) {
   if (scale < kNativeSize || scale > 16 || !FrameComplete(frame)) return kIllegalFunctionCall;
   std::vector<png_byte> row(static_cast<std::size_t>(OutputSize(frame, scale).width));
-  return WriteFileReplacing(path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); });
+  return WriteFileReplacing(
+      path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); }, FileRole::kOutput);
 }
 
 bool WritePng(const std::string& path, const Frame& frame, int scale) {

@@ -27,9 +27,18 @@ constexpr int kSoftKeyCount = 10;
 constexpr int kSoftKeyWidth = 8;       // columns per key on the soft-key line
 constexpr int kSoftKeyLabelChars = 6;  // label characters shown per key
 
+// Room for the largest mode from the start: a mode switch then reuses the same
+// memory instead of making the system hand out and clear new pages.
+std::vector<std::uint8_t> ModeZeroPixels() {
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(kMode12.width) * kMode12.height);
+  pixels.resize(static_cast<std::size_t>(kMode0.width) * kMode0.height, 0);
+  return pixels;
+}
+
 struct ScreenState {
   const ModeGeometry* geometry = &kMode0;
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 400, 0);
+  std::vector<std::uint8_t> pixels = ModeZeroPixels();
   std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(80 * 25, ' ');
   int cursorRow = 0;  // from 0
   int cursorColumn = 0;

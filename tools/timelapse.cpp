@@ -167,7 +167,7 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
       std::copy(ScreenPixels().begin(), ScreenPixels().end(), shown.begin());
     }
     return gif.End();
-  });
+  }, FileRole::kOutput);
   CloseChannel(channel);
   return code;
 }
