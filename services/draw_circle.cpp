@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "services/draw_target.h"
@@ -101,7 +102,7 @@ void CircleSteps(Plotter<kClip>& plotter, std::int64_t x, std::int64_t y, std::i
 // centre, is on the screen over one interval of steps: its column and its row
 // are each monotone along the walk, so each is on the screen over an interval.
 // Between the ends of those intervals the images drawn stay the same, and such a
-// run is drawn without a test per pixel. The rows are kept as offsets into the
+// run is drawn by the loop made for just those images, without a test per pixel. The rows are kept as offsets into the
 // framebuffer and moved by a row width as the walk moves, so a step costs a few
 // additions and its eight writes.
 struct CircleWalkState {
@@ -113,10 +114,10 @@ struct CircleWalkState {
 constexpr unsigned kAllImages = 0xFF;
 
 // The steps of the octant from state.x up to lastX (and the octant's end), each
-// drawing the images in mask; a mask of kAllImages draws all eight untested.
-template <bool kMasked>
-void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkState& state, std::int64_t lastX,
-               unsigned mask) {
+// drawing the images in kImages. There is one such loop for every set of images,
+// so none of them tests a pixel.
+template <unsigned kImages>
+void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkState& state, std::int64_t lastX) {
   std::uint8_t* const pixels = target.pixels;
   const std::uint8_t colour = target.colour;
   const std::ptrdiff_t width = target.width;
@@ -129,18 +130,15 @@ void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkSta
   std::ptrdiff_t above = centre - y * width;
   std::ptrdiff_t lower = centre + x * width;
   std::ptrdiff_t upper = centre - x * width;
-  auto put = [&](unsigned image, std::ptrdiff_t at) {
-    if (!kMasked || (mask & (1u << image)) != 0) pixels[at] = colour;
-  };
   while (x <= y && x <= lastX) {
-    put(0, below + x);
-    put(1, below - x);
-    put(2, above + x);
-    put(3, above - x);
-    put(4, lower + y);
-    put(5, lower - y);
-    put(6, upper + y);
-    put(7, upper - y);
+    if constexpr ((kImages & 0x01) != 0) pixels[below + x] = colour;
+    if constexpr ((kImages & 0x02) != 0) pixels[below - x] = colour;
+    if constexpr ((kImages & 0x04) != 0) pixels[above + x] = colour;
+    if constexpr ((kImages & 0x08) != 0) pixels[above - x] = colour;
+    if constexpr ((kImages & 0x10) != 0) pixels[lower + y] = colour;
+    if constexpr ((kImages & 0x20) != 0) pixels[lower - y] = colour;
+    if constexpr ((kImages & 0x40) != 0) pixels[upper + y] = colour;
+    if constexpr ((kImages & 0x80) != 0) pixels[upper - y] = colour;
     if (decision < 0) {
       decision += 2 * x + 3;
     } else {
@@ -155,6 +153,16 @@ void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkSta
   }
   state = {x, y, decision};
 }
+
+using CircleRunFunction = void (*)(const DrawTarget&, int, int, CircleWalkState&, std::int64_t);
+
+template <unsigned... kSets>
+constexpr std::array<CircleRunFunction, sizeof...(kSets)> CircleRunTable(std::integer_sequence<unsigned, kSets...>) {
+  return {&CircleRun<kSets>...};
+}
+
+// The run for each set of images, by its bits.
+constexpr auto kCircleRuns = CircleRunTable(std::make_integer_sequence<unsigned, kAllImages + 1>{});
 
 // The flat part of the ellipse's quadrant from x onwards, along x.
 template <bool kClip>
@@ -205,7 +213,7 @@ bool WalkClippedCircle(const DrawTarget& target, int centreX, int centreY, int r
 // A circle wholly on the screen.
 void WalkInsideCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
   CircleWalkState state{0, radius, 1 - radius};
-  CircleRun<false>(target, centreX, centreY, state, kToTheEnd, kAllImages);
+  CircleRun<kAllImages>(target, centreX, centreY, state, kToTheEnd);
 }
 
 template <bool kClip>
@@ -403,11 +411,7 @@ bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int r
     }
     if (state.x > state.y) break;  // past the octant's end
     drawn = true;
-    if (mask == kAllImages) {
-      CircleRun<false>(target, centreX, centreY, state, last, mask);
-    } else {
-      CircleRun<true>(target, centreX, centreY, state, last, mask);
-    }
+    kCircleRuns[mask](target, centreX, centreY, state, last);
   }
   return drawn;
 }
