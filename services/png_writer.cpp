@@ -109,11 +109,13 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
     palette[i] = png_color{colour.r, colour.g, colour.b};
   }
   png_set_PLTE(png, info, palette, colours);
-  // Measured on pictures of points, lines and circles: without row filters and
-  // with run-length matching the writing takes a fraction of zlib's default
-  // search, and indexed pixels rarely compress better with a filter. Files stay
-  // a third to half the size of the RGB ones.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Measured on pictures of points, lines, boxes, fills and circles: run-length
+  // matching takes a fraction of the time of zlib's default search. Each row is
+  // filtered against the row above, which turns all that a row shares with the
+  // one above into runs of zeros: drawings of lines, boxes and fills come out at
+  // a half to two thirds of the unfiltered size and are written faster, pictures
+  // of scattered points or circles cost a few per cent more time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_strategy(png, Z_RLE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
