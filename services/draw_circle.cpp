@@ -102,9 +102,9 @@ void CircleSteps(Plotter<kClip>& plotter, std::int64_t x, std::int64_t y, std::i
 // centre, is on the screen over one interval of steps: its column and its row
 // are each monotone along the walk, so each is on the screen over an interval.
 // Between the ends of those intervals the images drawn stay the same, and such a
-// run is drawn by the loop made for just those images, without a test per pixel. The rows are kept as offsets into the
-// framebuffer and moved by a row width as the walk moves, so a step costs a few
-// additions and its eight writes.
+// run is drawn by the loop made for just those images, without a test per
+// pixel. The rows are kept as offsets into the framebuffer and moved by a row
+// width as the walk moves, so a step costs a few additions and its writes.
 struct CircleWalkState {
   std::int64_t x;
   std::int64_t y;
@@ -200,10 +200,10 @@ void SteepSteps(Plotter<kClip>& plotter, std::int64_t rx2, std::int64_t ry2, std
 
 constexpr std::int64_t kToTheEnd = INT64_MAX;
 
-// The midpoint test F(x+1, y-1/2) = (x+1)^2 + (y-1/2)^2 - r^2, less its
-// constant quarter, which never changes the sign for integer values.
 // The whole walk with every pixel tested: small clipped circles, and the walk
-// the runs must match.
+// the runs must match. It starts with the midpoint test F(x+1, y-1/2) =
+// (x+1)^2 + (y-1/2)^2 - r^2, less its constant quarter, which never changes the
+// sign for integer values.
 bool WalkClippedCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
   Plotter<true> plot{target, centreX, centreY};
   CircleSteps(plot, 0, radius, 1 - radius, kToTheEnd);
@@ -377,13 +377,13 @@ bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int r
     bool columnIsX;
     int rowSign;
   };
-  constexpr Image kImages[8] = {{1, true, 1},  {-1, true, 1},  {1, true, -1},  {-1, true, -1},
-                                {1, false, 1}, {-1, false, 1}, {1, false, -1}, {-1, false, -1}};
+  constexpr Image kMirrors[8] = {{1, true, 1},  {-1, true, 1},  {1, true, -1},  {-1, true, -1},
+                                 {1, false, 1}, {-1, false, 1}, {1, false, -1}, {-1, false, -1}};
   StepRange shown[8];
   std::array<std::int64_t, 16> ends;
   std::size_t endCount = 0;
   for (int i = 0; i < 8; ++i) {
-    const Image& image = kImages[i];
+    const Image& image = kMirrors[i];
     const StepRange column = CircleStepsInside(centreX, target.width, image.columnSign, !image.columnIsX, r2, lastU);
     const StepRange row = CircleStepsInside(centreY, target.height, image.rowSign, image.columnIsX, r2, lastU);
     shown[i] = {std::max(column.first, row.first), std::min(column.last, row.last)};
@@ -398,11 +398,11 @@ bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int r
   for (std::size_t e = 0; e + 1 < endCount; ++e) {
     const std::int64_t first = ends[e];
     const std::int64_t last = ends[e + 1] - 1;
-    unsigned mask = 0;
+    unsigned images = 0;
     for (unsigned i = 0; i < 8; ++i) {
-      if (shown[i].first <= first && first <= shown[i].last) mask |= 1u << i;
+      if (shown[i].first <= first && first <= shown[i].last) images |= 1u << i;
     }
-    if (mask == 0) continue;
+    if (images == 0) continue;
     if (state.x != first) {
       // Started where the whole walk would be at this step.
       const std::int64_t y = v(first);
@@ -411,7 +411,7 @@ bool WalkVisibleCircle(const DrawTarget& target, int centreX, int centreY, int r
     }
     if (state.x > state.y) break;  // past the octant's end
     drawn = true;
-    kCircleRuns[mask](target, centreX, centreY, state, last);
+    kCircleRuns[images](target, centreX, centreY, state, last);
   }
   return drawn;
 }

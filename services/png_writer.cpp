@@ -6,8 +6,7 @@
 // would replace a symbolic link by a file and, run as root, even a device such as
 // /dev/full, so a link is followed to the file it names and anything but a plain
 // file is refused. A PNG is an output (see FileRole): it can always be made again
-// from its picture, and syncing its folder took a third of a small picture's
-// whole run.
+// from its picture.
 #include "services/png_writer.h"
 
 #include <png.h>
