@@ -3,16 +3,16 @@
 #include "editor/editor_state.h"
 #include "editor/status_line.h"
 #include "picture/record_writer.h"
+#include "picture/renderer.h"
 #include "services/drawing.h"
 #include "services/rounding.h"
 
 namespace pxm {
 namespace {
 
+// The figure the preview draws is the one the recorded line will replay as.
 LineShape SelectedShape() {
-  if (editor.boxFlag == "n") return LineShape::Line;
-  if (editor.fillFlag == "j") return LineShape::FilledBox;
-  return LineShape::Box;
+  return LineShapeOfFlags(editor.boxFlag, editor.fillFlag).value_or(LineShape::Line);
 }
 
 void RecordLine() {

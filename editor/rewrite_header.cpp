@@ -52,11 +52,7 @@ void RewriteHeader() {
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
-  OpenChannel(1, kTemporaryFile, ChannelMode::Input);
-  OpenChannel(2, editor.workFileName, ChannelMode::Output);
-  CopyLines();
-  CloseChannel(1);
-  CloseChannel(2);
+  CopyFileLines(kTemporaryFile, editor.workFileName);
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append);
   editor.isSaved = 0;

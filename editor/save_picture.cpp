@@ -27,11 +27,7 @@ void ReportSaved() {
 
 void CopyWorkFileTo(std::string_view target) {
   CheckPoint();
-  OpenChannel(1, editor.workFileName, ChannelMode::Input);
-  OpenChannel(2, target, ChannelMode::Output);
-  CopyLines();
-  CloseChannel(1);
-  CloseChannel(2);
+  CopyFileLines(editor.workFileName, target);
 }
 
 void SavePicture() {

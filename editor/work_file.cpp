@@ -39,11 +39,7 @@ void PrepareEditing() {
   AssignStartingValues();
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
-  OpenChannel(1, editor.fileName, ChannelMode::Input);
-  OpenChannel(2, editor.workFileName, ChannelMode::Output);
-  CopyLines();
-  CloseChannel(1);
-  CloseChannel(2);
+  CopyFileLines(editor.fileName, editor.workFileName);
   OpenChannel(1, editor.workFileName, ChannelMode::Append);
 }
 
@@ -57,6 +53,14 @@ void CopyLines() {
     editor.lineBuffer = ReadWholeLine(1);
     WriteTextLine(2, editor.lineBuffer);
   }
+}
+
+void CopyFileLines(std::string_view from, std::string_view to) {
+  OpenChannel(1, from, ChannelMode::Input);
+  OpenChannel(2, to, ChannelMode::Output);
+  CopyLines();
+  CloseChannel(1);
+  CloseChannel(2);
 }
 
 }  // namespace pxm

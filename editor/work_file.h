@@ -4,6 +4,8 @@
 // for appending again when they are done.
 #pragma once
 
+#include <string_view>
+
 #include "services/traps.h"
 
 namespace pxm {
@@ -18,6 +20,8 @@ void PrepareEditing();
 // Copies channel 1 to channel 2 line by line until the end of channel 1; each
 // line goes across unchanged and ends with CR LF.
 void CopyLines();
+// Opens from on channel 1 and to on channel 2, copies all lines and closes both.
+void CopyFileLines(std::string_view from, std::string_view to);
 
 // The commands that close, reopen or read the work file (help, redraw, menu,
 // quick save: F1, F2, F3, F5) wait while one of these lives, that is while the

@@ -30,19 +30,11 @@ void ReplayLine(detail::Channel& channel, RecordVariables& record) {
   record.recordColour = detail::ReadNumberFrom(channel);
   detail::ReadTextInto(channel, record.recordBox);
   detail::ReadTextInto(channel, record.recordFill);
-  // Flags are compared exactly; any other pair is consumed and draws nothing.
-  LineShape shape;
-  if (record.recordBox == keyword::kNo) {
-    shape = LineShape::Line;
-  } else if (record.recordBox == keyword::kYes && record.recordFill == keyword::kNo) {
-    shape = LineShape::Box;
-  } else if (record.recordBox == keyword::kYes && record.recordFill == keyword::kYes) {
-    shape = LineShape::FilledBox;
-  } else {
-    return;
-  }
+  // Any other pair of flags is consumed and draws nothing.
+  const std::optional<LineShape> shape = LineShapeOfFlags(record.recordBox, record.recordFill);
+  if (!shape) return;
   DrawLine(record.recordX, record.recordY, record.recordX2, record.recordY2,
-           RoundToInteger(record.recordColour), shape);
+           RoundToInteger(record.recordColour), *shape);
 }
 
 // The fill, the point and the text record all begin with a point and a colour.
@@ -168,6 +160,13 @@ bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecord
     }
   }
   return !detail::AtEnd(source);
+}
+
+std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view fill) {
+  if (box == keyword::kNo) return LineShape::Line;
+  if (box == keyword::kYes && fill == keyword::kNo) return LineShape::Box;
+  if (box == keyword::kYes && fill == keyword::kYes) return LineShape::FilledBox;
+  return std::nullopt;
 }
 
 }  // namespace pxm

@@ -2,7 +2,11 @@
 // it is read: nothing of the picture is kept in memory.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "services/drawing.h"
 
 namespace pxm {
 
@@ -23,6 +27,10 @@ struct RecordVariables {
   // can be named.
   int recordLine = 0;
 };
+
+// The figure a line record's flags ask for: "n" a line, "j" "n" an outlined box,
+// "j" "j" a filled box. Flags are compared exactly; any other pair draws nothing.
+std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view fill);
 
 // Reads and draws records from the channel (open for input, standing at the
 // first record) until the end of the file or an "end" record. The screen must

@@ -76,13 +76,16 @@ struct Plotter {
   }
 };
 
-// The steps of the circle's octant from x onwards (y and the decision being
-// those of the walk at that step), up to lastX or the end of the octant.
+// The circle's whole octant from the top, each step mirrored eight ways. The
+// decision starts as the midpoint test F(1, r - 1/2) = 1 + (r - 1/2)^2 - r^2,
+// less its constant quarter, which never changes the sign for integer values.
 template <bool kClip>
-void CircleSteps(Plotter<kClip>& plotter, std::int64_t x, std::int64_t y, std::int64_t decision,
-                 std::int64_t lastX) {
+void CircleSteps(Plotter<kClip>& plotter, int radius) {
   Plotter<kClip> plot = plotter;
-  while (x <= y && x <= lastX) {
+  std::int64_t x = 0;
+  std::int64_t y = radius;
+  std::int64_t decision = 1 - radius;
+  while (x <= y) {
     plot.PutFour(static_cast<int>(x), static_cast<int>(y));
     plot.PutFour(static_cast<int>(y), static_cast<int>(x));
     if (decision < 0) {
@@ -201,12 +204,10 @@ void SteepSteps(Plotter<kClip>& plotter, std::int64_t rx2, std::int64_t ry2, std
 constexpr std::int64_t kToTheEnd = INT64_MAX;
 
 // The whole walk with every pixel tested: small clipped circles, and the walk
-// the runs must match. It starts with the midpoint test F(x+1, y-1/2) =
-// (x+1)^2 + (y-1/2)^2 - r^2, less its constant quarter, which never changes the
-// sign for integer values.
+// the runs must match.
 bool WalkClippedCircle(const DrawTarget& target, int centreX, int centreY, int radius) {
   Plotter<true> plot{target, centreX, centreY};
-  CircleSteps(plot, 0, radius, 1 - radius, kToTheEnd);
+  CircleSteps(plot, radius);
   return plot.drawn;
 }
 
@@ -300,24 +301,21 @@ StepRange StepsWithValueIn(const V& v, std::int64_t lastU, StepRange values) {
   return {first, lo};
 }
 
-// The visible steps of one part, sorted and merged. uAlongX tells whether the
-// walked coordinate is the horizontal offset of the part's (u, v) images; the
-// circle plots both (u, v) and (v, u).
+// The visible steps of one part of the ellipse, sorted and merged. uAlongX tells
+// whether the walked coordinate is the horizontal offset of the part's images.
 template <typename V>
 std::vector<StepRange> VisibleSteps(const DrawTarget& target, int centreX, int centreY, const V& v,
-                                    std::int64_t lastU, std::initializer_list<bool> uAlongX) {
+                                    std::int64_t lastU, bool uAlongX) {
   const auto across = VisibleOffsets(centreX, target.width);
   const auto down = VisibleOffsets(centreY, target.height);
+  const std::vector<StepRange>& direct = uAlongX ? across : down;
   std::vector<StepRange> ranges;
-  for (bool alongX : uAlongX) {
-    const std::vector<StepRange>& direct = alongX ? across : down;
-    for (const StepRange& values : alongX ? down : across) {
-      const StepRange byValue = StepsWithValueIn(v, lastU, values);
-      if (byValue.first > byValue.last) continue;
-      for (const StepRange& steps : direct) {
-        StepRange both{std::max(steps.first, byValue.first), std::min({steps.last, byValue.last, lastU})};
-        if (both.first <= both.last) ranges.push_back(both);
-      }
+  for (const StepRange& values : uAlongX ? down : across) {
+    const StepRange byValue = StepsWithValueIn(v, lastU, values);
+    if (byValue.first > byValue.last) continue;
+    for (const StepRange& steps : direct) {
+      StepRange both{std::max(steps.first, byValue.first), std::min({steps.last, byValue.last, lastU})};
+      if (both.first <= both.last) ranges.push_back(both);
     }
   }
   std::sort(ranges.begin(), ranges.end(), [](const StepRange& a, const StepRange& b) { return a.first < b.first; });
@@ -423,7 +421,7 @@ bool WalkVisibleEllipse(const DrawTarget& target, int centreX, int centreY, int 
   // Flat part: v(x) is the largest y with F(x, y - 1/2) <= 0, that is
   // rx^2 (2y-1)^2 <= 4 ry^2 (rx^2 - x^2); the quotient keeps the square root whole.
   auto flatY = [rx2, ry2](std::int64_t x) { return LargestOddHalf(4 * ry2 * (rx2 - x * x) / rx2); };
-  for (const StepRange& range : VisibleSteps(target, centreX, centreY, flatY, radiusX, {true})) {
+  for (const StepRange& range : VisibleSteps(target, centreX, centreY, flatY, radiusX, true)) {
     const std::int64_t x = range.first;
     const std::int64_t y = flatY(x);
     if (y < 0) continue;
@@ -432,7 +430,7 @@ bool WalkVisibleEllipse(const DrawTarget& target, int centreX, int centreY, int 
   }
   // Steep part: v(y) is the largest x with ry^2 (2x-1)^2 <= 4 rx^2 (ry^2 - y^2).
   auto steepX = [rx2, ry2](std::int64_t y) { return LargestOddHalf(4 * rx2 * (ry2 - y * y) / ry2); };
-  for (const StepRange& range : VisibleSteps(target, centreX, centreY, steepX, radiusY, {false})) {
+  for (const StepRange& range : VisibleSteps(target, centreX, centreY, steepX, radiusY, false)) {
     const std::int64_t y = range.first;
     const std::int64_t x = steepX(y);
     if (x < 0) continue;

@@ -216,8 +216,13 @@ int OpenPlainFile(const std::string& path, int flags, int& code) {
     code = noFile ? kPathFileAccessError : ErrorCodeForPath(failure, path);
     return -1;
   }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    code = S_ISREG(info.st_mode) ? ErrorCodeFromErrno(errno) : kPathFileAccessError;
+  if (::fstat(fd, &info) != 0) {
+    code = ErrorCodeFromErrno(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    code = kPathFileAccessError;
     ::close(fd);
     return -1;
   }

@@ -52,6 +52,16 @@ inline ShownSize ShownSizeAt(const Frame& frame, int scale) {
   return {frame.width * scale, frame.shownHeight * scale};
 }
 
+// The frame's own size, pixel for pixel, as the snapshots take it.
+constexpr int kNativeSize = 0;
+
+// The size of an output at scale: the frame's own size for kNativeSize, else as
+// a monitor shows it (ShownSizeAt).
+inline ShownSize OutputSize(const Frame& frame, int scale) {
+  if (scale == kNativeSize) return {frame.width, frame.height};
+  return ShownSizeAt(frame, scale);
+}
+
 // The frame row that an output row of a stretch to outputHeight rows shows. Rows
 // are repeated, never blended, so every output pixel is one of the frame's.
 inline int SourceRow(const Frame& frame, int outputRow, int outputHeight) {

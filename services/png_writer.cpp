@@ -1,23 +1,15 @@
 // PNG files through libpng. libpng reports errors by a long jump back into the
 // function that set it up, so everything that has a destructor lives outside
-// that function. The file is written under a unique temporary name beside the
-// target and takes its real name only once every byte has reached the disk, so
-// a failed write leaves neither a broken file nor a lost older one. A rename
-// would replace a symbolic link by a file and, run as root, even a device such as
-// /dev/full, so a link is followed to the file it names and anything but a plain
-// file is refused. A PNG is an output (see FileRole): it can always be made again
-// from its picture.
+// that function. The file is written through a FileReplacement: it takes its
+// name only once every byte has reached the disk, so a failed write leaves
+// neither a broken file nor a lost older one. A PNG is an output (see FileRole):
+// it can always be made again from its picture.
 #include "services/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "services/errors.h"
@@ -28,11 +20,6 @@ namespace {
 
 void QuietError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 void QuietWarning(png_structp, png_const_charp) {}
-
-ShownSize OutputSize(const Frame& frame, int scale) {
-  if (scale == kNativeSize) return {frame.width, frame.height};
-  return ShownSizeAt(frame, scale);
-}
 
 // Four bits a pixel hold the 16-colour modes; a frame with any index above 15
 // (no mode draws one, but a frame may be made by hand) takes eight.

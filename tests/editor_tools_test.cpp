@@ -24,6 +24,14 @@ struct ToolState {
   friend bool operator==(const ToolState&, const ToolState&) = default;
 };
 
+void SetTool(const ToolState& s) {
+  editor.toolMode = s.toolMode;
+  editor.lineStage = s.lineStage;
+  editor.circleStage = s.circleStage;
+}
+
+ToolState CurrentTool() { return {editor.toolMode, editor.lineStage, editor.circleStage}; }
+
 std::string Describe(const ToolState& s) {
   return "tool " + std::to_string(s.toolMode) + " line " + std::to_string(s.lineStage) + " circle " +
          std::to_string(s.circleStage);
@@ -67,13 +75,10 @@ TEST_F(EditorToolsTest, ToolStagesFollowTheirKeysAndRecordOnTheThirdPress) {
     editor.endX = 3;
     editor.endY = 4;
     editor.radius = 2;
-    editor.toolMode = row.from.toolMode;
-    editor.lineStage = row.from.lineStage;
-    editor.circleStage = row.from.circleStage;
+    SetTool(row.from);
     editor.key = row.key;
     DispatchKey();
-    EXPECT_EQ(ToolState({editor.toolMode, editor.lineStage, editor.circleStage}), row.to)
-        << Describe({editor.toolMode, editor.lineStage, editor.circleStage});
+    EXPECT_EQ(CurrentTool(), row.to) << Describe(CurrentTool());
     EXPECT_EQ(editor.endX, row.endX);
     EXPECT_EQ(editor.cursorX, row.cursorX);
     EXPECT_EQ(WorkFileRecords(), row.record);
@@ -97,9 +102,7 @@ TEST_F(EditorToolsTest, DrawModeSetsAPointAtTheCursorWhateverTheArrowMoves) {
     editor.cursorY = 20;
     editor.radius = 5;
     editor.drawModeOn = 1;
-    editor.toolMode = row.tool.toolMode;
-    editor.lineStage = row.tool.lineStage;
-    editor.circleStage = row.tool.circleStage;
+    SetTool(row.tool);
     Keys("{Left}{Up}");
     const bool cursorMoves = row.tool.lineStage == 2;
     const std::string first = cursorMoves ? "set\r\n 9 \r\n 20 \r\n 1 \r\n" : "set\r\n 10 \r\n 20 \r\n 1 \r\n";
@@ -131,9 +134,7 @@ TEST_F(EditorToolsTest, ArrowKeysMoveWhatTheToolSays) {
     editor.endX = 30;
     editor.endY = 40;
     editor.radius = 5;
-    editor.toolMode = row.tool.toolMode;
-    editor.lineStage = row.tool.lineStage;
-    editor.circleStage = row.tool.circleStage;
+    SetTool(row.tool);
     Keys(row.keys);
     EXPECT_EQ(editor.cursorX, row.cursorX);
     EXPECT_EQ(editor.cursorY, row.cursorY);
@@ -149,8 +150,7 @@ TEST_F(EditorToolsTest, ArrowKeysCopyThePreviousValuesFirst) {
   editor.cursorX = 10;
   editor.endX = 30;
   editor.radius = 5;
-  editor.toolMode = 2;
-  editor.circleStage = 1;
+  SetTool({2, 0, 1});
   Keys("{Up}");
   EXPECT_EQ(editor.previousCursorX, 10);
   EXPECT_EQ(editor.previousEndX, 30);
@@ -200,8 +200,7 @@ TEST_F(EditorToolsTest, RadiusStaysWithinZeroAndTheLargestRadius) {
   for (const Row& row : rows) {
     SCOPED_TRACE("radius " + std::to_string(row.radius) + " keys " + row.keys);
     LoadEmpty();
-    editor.toolMode = 2;
-    editor.circleStage = 1;
+    SetTool({2, 0, 1});
     editor.radius = row.radius;
     if (row.quickMoveLength != 0) {
       editor.quickMoveOn = 1;
@@ -241,8 +240,7 @@ TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
   LoadEmpty();
   editor.cursorX = 32000;
   editor.endX = 0;
-  editor.toolMode = 1;
-  editor.lineStage = 2;
+  SetTool({1, 2, 0});
   editor.quickMoveOn = 1;
   editor.quickMoveLength = 1000;
   Keys("{Right}");
@@ -253,8 +251,7 @@ TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
   EXPECT_EQ(editor.endX, -1000);
   // A circle's centre at the edge, drawn clipped, with the largest radius.
   LoadEmpty();
-  editor.toolMode = 2;
-  editor.circleStage = 2;
+  SetTool({2, 0, 2});
   editor.endX = 32767;
   editor.radius = kLargestRadius;
   Keys("{Right}{Down}");

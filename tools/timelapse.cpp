@@ -37,8 +37,8 @@ struct Scaling {
   explicit Scaling(const Frame& frame, int scale)
       : sourceWidth(frame.width),
         sourceHeight(frame.height),
-        width(scale == kNativeSize ? frame.width : ShownSizeAt(frame, scale).width),
-        height(scale == kNativeSize ? frame.height : ShownSizeAt(frame, scale).height),
+        width(OutputSize(frame, scale).width),
+        height(OutputSize(frame, scale).height),
         frame_(frame) {}
   int SourceColumn(int x) const { return static_cast<int>(static_cast<long>(x) * sourceWidth / width); }
   int SourceRow(int y) const { return pxm::SourceRow(frame_, y, height); }

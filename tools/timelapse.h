@@ -5,6 +5,7 @@
 #include <string>
 
 #include "picture/renderer.h"
+#include "services/frame.h"
 
 namespace pxm {
 
@@ -16,7 +17,7 @@ struct TimelapseOptions {
   // Never faster than 25 frames a second: more frames than that are cut down.
   double seconds = 10;
   // 0: the mode's own size; 1 or more: shown at 4:3, each pixel that wide.
-  int scale = 0;
+  int scale = kNativeSize;
 };
 
 // The frame count and the delay of each frame but the last, in hundredths of a
