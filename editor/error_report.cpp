@@ -23,7 +23,7 @@ void ErrorReport(int code) {
     // lowest free one.
     editor.errorFileNumber = static_cast<float>(LowestFreeChannel());
     const int channel = static_cast<int>(editor.errorFileNumber);
-    OpenChannel(channel, "error.dat", ChannelMode::Output);
+    OpenChannel(channel, "error.dat", ChannelMode::Output, NameFrom::kProgram);
     WriteNumberLine(channel, static_cast<float>(code));
     // The editor has no numbered lines.
     WriteNumberLine(channel, 0);

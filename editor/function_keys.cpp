@@ -79,7 +79,7 @@ void QuickSave() {
   CopyWorkFileTo(editor.fileName);
   editor.isSaved = 1;
   RequestStatusRefresh();
-  OpenChannel(1, editor.workFileName, ChannelMode::Append);
+  OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
 
 void ToggleQuickMove() {

@@ -14,12 +14,12 @@ void RedrawPicture() {
   {
     WorkFileBusy busy;
     CloseChannel(1);
-    OpenChannel(1, editor.workFileName, ChannelMode::Input);
+    OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
     ReadHeaderIntoState(1);
     SetScreenMode(RoundToInteger(editor.screenMode));
     RenderRecords(1, editor.record);
     CloseChannel(1);
-    OpenChannel(1, editor.workFileName, ChannelMode::Append);
+    OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   }
   editor.statusDirty = 1;
 }

@@ -44,17 +44,17 @@ void RewriteHeader() {
   WorkFileBusy busy;
   CloseChannel(1);
   CheckPoint();
-  OpenChannel(1, editor.workFileName, ChannelMode::Input);
-  OpenChannel(2, kTemporaryFile, ChannelMode::Output);
+  OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
+  OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram);
   WriteNewHeader();
   CheckPoint();
   CopyLines();
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
-  CopyFileLines(kTemporaryFile, editor.workFileName);
+  CopyFileLines({kTemporaryFile, NameFrom::kProgram}, {editor.workFileName, NameFrom::kProgram});
   CheckPoint();
-  OpenChannel(1, editor.workFileName, ChannelMode::Append);
+  OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   editor.isSaved = 0;
 }
 

@@ -27,7 +27,7 @@ void ReportSaved() {
 
 void CopyWorkFileTo(std::string_view target) {
   CheckPoint();
-  CopyFileLines(editor.workFileName, target);
+  CopyFileLines({editor.workFileName, NameFrom::kProgram}, {target, NameFrom::kUser});
 }
 
 void SavePicture() {
@@ -56,7 +56,7 @@ void SavePictureAs() {
     EndProgram(0);
   }
   editor.isSaved = 1;
-  OpenChannel(1, editor.workFileName, ChannelMode::Append);
+  OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
 
 }  // namespace pxm

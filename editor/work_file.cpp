@@ -39,8 +39,8 @@ void PrepareEditing() {
   AssignStartingValues();
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
-  CopyFileLines(editor.fileName, editor.workFileName);
-  OpenChannel(1, editor.workFileName, ChannelMode::Append);
+  CopyFileLines({editor.fileName, NameFrom::kUser}, {editor.workFileName, NameFrom::kProgram});
+  OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
 
 void StartEditing() {
@@ -55,9 +55,9 @@ void CopyLines() {
   }
 }
 
-void CopyFileLines(std::string_view from, std::string_view to) {
-  OpenChannel(1, from, ChannelMode::Input);
-  OpenChannel(2, to, ChannelMode::Output);
+void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
+  OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);
+  OpenChannel(2, to.name, ChannelMode::Output, to.nameFrom);
   CopyLines();
   CloseChannel(1);
   CloseChannel(2);

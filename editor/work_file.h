@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "picture/channels.h"
 #include "services/traps.h"
 
 namespace pxm {
@@ -20,8 +21,13 @@ void PrepareEditing();
 // Copies channel 1 to channel 2 line by line until the end of channel 1; each
 // line goes across unchanged and ends with CR LF.
 void CopyLines();
+// A file named for a channel, and who chose its name.
+struct ChannelFile {
+  std::string_view name;
+  NameFrom nameFrom;
+};
 // Opens from on channel 1 and to on channel 2, copies all lines and closes both.
-void CopyFileLines(std::string_view from, std::string_view to);
+void CopyFileLines(const ChannelFile& from, const ChannelFile& to);
 
 // The commands that close, reopen or read the work file (help, redraw, menu,
 // quick save: F1, F2, F3, F5) wait while one of these lives, that is while the

@@ -106,9 +106,9 @@ std::string OsPath(std::string_view name) {
   return Utf8FromCp437(name);
 }
 
-void OpenInput(Channel& channel, const std::string& path) {
+void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
   int code = 0;
-  int fd = OpenPlainFile(path, O_RDONLY, code);
+  int fd = OpenPlainFile(path, O_RDONLY, code, from);
   if (fd < 0) RaiseError(code);
   // Not cleared: the readers see only bytes read into it, and a small file then
   // touches one page of the block, not all sixteen.
@@ -121,18 +121,18 @@ void OpenInput(Channel& channel, const std::string& path) {
 
 // Returns the file the channel will replace: a symbolic link is followed, so the
 // file it names gets the new contents and the link stays.
-std::string OpenOutput(Channel& channel, const std::string& path) {
+std::string OpenOutput(Channel& channel, const std::string& path, NameFrom from) {
   auto replacement = std::make_unique<FileReplacement>();
-  if (int code = replacement->Begin(path)) RaiseError(code);
+  if (int code = replacement->Begin(path, FileRole::kDocument, from)) RaiseError(code);
   channel.fd = replacement->descriptor();
   std::string target = replacement->target();
   channel.replacement = std::move(replacement);
   return target;
 }
 
-void OpenAppend(Channel& channel, const std::string& path) {
+void OpenAppend(Channel& channel, const std::string& path, NameFrom from) {
   int code = 0;
-  int fd = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, code);
+  int fd = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, code, from);
   if (fd < 0) RaiseError(code);
   channel.fd = fd;
 }
@@ -243,16 +243,16 @@ void WriteBlock(Channel& channel, std::string_view lines) {
 
 }  // namespace detail
 
-void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode) {
+void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from) {
   detail::Channel& channel = detail::ChannelSlot(number);
   if (channel.open) RaiseError(kFileAlreadyOpen);
   if (osPath.empty() || osPath.find('\0') != std::string::npos) RaiseError(kBadFileName);
   detail::AddEndHookOnce();
   std::string target = osPath;
   switch (mode) {
-    case ChannelMode::Input: detail::OpenInput(channel, osPath); break;
-    case ChannelMode::Output: target = detail::OpenOutput(channel, osPath); break;
-    case ChannelMode::Append: detail::OpenAppend(channel, osPath); break;
+    case ChannelMode::Input: detail::OpenInput(channel, osPath, from); break;
+    case ChannelMode::Output: target = detail::OpenOutput(channel, osPath, from); break;
+    case ChannelMode::Append: detail::OpenAppend(channel, osPath, from); break;
   }
   channel.open = true;
   channel.mode = mode;
@@ -260,9 +260,9 @@ void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode) 
   channel.targetPath = std::move(target);
 }
 
-void OpenChannel(int number, std::string_view name, ChannelMode mode) {
+void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from) {
   detail::ChannelSlot(number);
-  OpenChannelAtPath(number, detail::OsPath(name), mode);
+  OpenChannelAtPath(number, detail::OsPath(name), mode, from);
 }
 
 void CloseChannel(int number) {

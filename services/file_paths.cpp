@@ -204,7 +204,7 @@ void SyncFolderOf(const std::filesystem::path& path) {
   ::close(fd);
 }
 
-int OpenPlainFile(const std::string& path, int flags, int& code) {
+int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom /*from*/) {
   code = 0;
   // Without O_NONBLOCK opening a FIFO waits for its other end for ever.
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -230,7 +230,7 @@ int OpenPlainFile(const std::string& path, int flags, int& code) {
   return fd;
 }
 
-int FileReplacement::Begin(const std::string& path, FileRole role) {
+int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom /*from*/) {
   Abandon();
   role_ = role;
   std::filesystem::path target = FollowLinks(path);
@@ -394,9 +394,10 @@ void FileReplacement::Abandon() {
   std::string().swap(originalBytes_);
 }
 
-int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, FileRole role) {
+int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write, FileRole role,
+                       NameFrom from) {
   FileReplacement replacement;
-  if (int code = replacement.Begin(path, role)) return code;
+  if (int code = replacement.Begin(path, role, from)) return code;
   // The stream writes through the replacement's descriptor, so every failure of
   // a write is seen, with its errno.
   CookieFile cookie{replacement.descriptor(), 0};

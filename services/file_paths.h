@@ -19,6 +19,13 @@
 
 namespace pxm {
 
+// Who chose a file's name decides whether a symbolic link under it is followed.
+// A name the programs choose themselves (the work file, its backup, TEST.DAT,
+// error.dat) is never followed: a link planted under it is replaced itself, never
+// its target. A name the user typed or gave (a picture, a save-as name, an output
+// of pxrender) is followed only where the kernel's protected-symlinks rule would.
+enum class NameFrom { kUser, kProgram };
+
 // The file a write to path lands in, with symbolic links followed (also a link
 // naming a file not made yet); empty when a link cannot be read or links loop.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
@@ -34,7 +41,7 @@ void SyncFolderOf(const std::filesystem::path& path);
 // a FIFO, a socket or a device under the name is refused with 75 instead of
 // blocking or reading what is no file. Returns the descriptor, or -1 with the
 // error table's code in code.
-int OpenPlainFile(const std::string& path, int flags, int& code);
+int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from = NameFrom::kUser);
 
 // What a replaced file is, which decides what its replacement waits for. A
 // document (a picture, the work file) keeps its new name through a power cut, and
@@ -45,6 +52,7 @@ int OpenPlainFile(const std::string& path, int flags, int& code);
 // then bring back the older output, or none, and a rare killed run may leave a
 // hidden temporary beside it.
 enum class FileRole { kDocument, kOutput };
+
 
 // One replacement of a file in progress. Begin opens it, the caller writes to
 // descriptor(), Commit puts it in place; Abandon, or destruction without a
@@ -58,7 +66,7 @@ class FileReplacement {
 
   // Returns 0, or the error table's code (75 for a target that is no plain file
   // or links that loop, 70 for a target its user may not write).
-  int Begin(const std::string& path, FileRole role = FileRole::kDocument);
+  int Begin(const std::string& path, FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
   int descriptor() const { return fd_; }
   // The file replaced, with links followed.
   const std::string& target() const { return target_; }
@@ -84,7 +92,7 @@ class FileReplacement {
 // returns false when it fails. Returns 0, or the error table's code; after a
 // failure the target is as it was and no temporary file is left.
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
-                       FileRole role = FileRole::kDocument);
+                       FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
 
 // Tests of the way taken on file systems without unnamed files switch those off.
 void UseNamedTemporariesOnly(bool namedOnly);
