@@ -44,7 +44,8 @@ class EndSignalsHeld {
 };
 
 // What a signal handler must undo of a replacement in progress: a named
-// temporary to remove, or old bytes to put back into a target written in place.
+// temporary to remove, or old bytes to put back into a target written in place
+// and then its copy beside it to remove.
 enum LiveKind : int { kFree = 0, kNamedTemporary = 1, kWrittenInPlace = 2 };
 struct LiveReplacement {
   std::atomic<int> kind{kFree};
@@ -80,11 +81,12 @@ void RemoveLive(int& slot) {
 
 // Puts old bytes back into a target written in place. They fit in the blocks the
 // file held before, so even a full disk takes them. Safe in a signal handler.
-void RestoreBytes(int fd, const char* bytes, std::size_t size) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return;
-  if (WriteAllBytes(fd, bytes, size) != 0) return;
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return;
-  ::fsync(fd);
+// Returns true once they are on the disk.
+bool RestoreBytes(int fd, const char* bytes, std::size_t size) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  if (WriteAllBytes(fd, bytes, size) != 0) return false;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  return ::fsync(fd) == 0;
 }
 
 bool namedTemporariesOnly = false;
@@ -96,53 +98,150 @@ bool ProcFdAvailable() {
   return available && !namedTemporariesOnly;
 }
 
-// ".NAME.XXXXXX" beside target, with six letters and digits that differ from call
-// to call and from process to process.
+// Temporaries and copies are named ".pxm-", eight letters drawn from the
+// target's name, a mark, and six letters that differ from call to call: the
+// name stays 20 bytes long whatever the target's, and the stale ones of one
+// target are known without the others. A temporary's mark is "-", a copy's "~".
+constexpr char kTemporaryStart[] = ".pxm-";
+constexpr std::size_t kTemporaryStartSize = sizeof kTemporaryStart - 1;
+constexpr std::size_t kTemporaryNameSize = kTemporaryStartSize + 8 + 1 + 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string LettersOf(std::uint64_t value, int count) {
+  std::string letters;
+  for (int i = 0; i < count; ++i) {
+    letters.push_back(kLetters[value % 62]);
+    value = value / 62 ^ (value << 29);
+  }
+  return letters;
+}
+
+// FNV-1a of the target's name.
+std::string NameLetters(const std::string& targetName) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : targetName) hash = (hash ^ c) * 0x100000001b3ull;
+  return LettersOf(hash, 8);
+}
+
+std::string TemporaryStem(const std::filesystem::path& target, char mark) {
+  return (FolderOf(target) / (kTemporaryStart + NameLetters(target.filename().string()) + mark)).string();
+}
+
+// A temporary name beside target whose last six letters differ from call to
+// call and from process to process.
 std::string TemporaryNameBeside(const std::filesystem::path& target) {
   static std::uint64_t counter = 0;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
                         (++counter * 0x9E3779B97F4A7C15ull);
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    suffix.push_back(kLetters[value % 62]);
-    value = value / 62 ^ (value << 29);
-  }
-  return (target.parent_path() / ("." + target.filename().string() + "." + suffix)).string();
+  return TemporaryStem(target, '-') + LettersOf(value, 6);
 }
 
-bool IsTemporaryNameOf(const std::string& name, const std::string& targetName) {
-  const std::string stem = "." + targetName + ".";
-  if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) return false;
-  for (std::size_t i = stem.size(); i < name.size(); ++i) {
+bool AllLetters(const std::string& name, std::size_t from) {
+  for (std::size_t i = from; i < name.size(); ++i) {
     if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
   }
   return true;
 }
 
+// A temporary of the target, or one ".NAME.XXXXXX" that earlier builds named
+// after it. Copies of targets written in place are not among them: after a
+// kill such a copy may be the only whole one of its file.
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName, const std::string& nameLetters) {
+  const std::string stem = kTemporaryStart + nameLetters + '-';
+  if (name.size() == kTemporaryNameSize && name.starts_with(stem)) return AllLetters(name, stem.size());
+  const std::string oldStem = "." + targetName + ".";
+  return name.size() == oldStem.size() + 6 && name.starts_with(oldStem) && AllLetters(name, oldStem.size());
+}
+
 // A kill in the moment between a new file's two names leaves it under the
 // temporary one; the next replacement of the same target removes it. Programs do
 // not write one target at the same time, so a temporary name seen here is dead.
+// Only plain files of the running user are removed: in a shared folder a name
+// of the pattern may be anyone's.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
   const std::string targetName = target.filename().string();
+  const std::string nameLetters = NameLetters(targetName);
+  const uid_t self = ::geteuid();
   std::error_code failure;
   for (std::filesystem::directory_iterator entry(FolderOf(target), failure), end; !failure && entry != end;
        entry.increment(failure)) {
-    if (IsTemporaryNameOf(entry->path().filename().string(), targetName)) ::unlink(entry->path().c_str());
+    if (!IsTemporaryNameOf(entry->path().filename().string(), targetName, nameLetters)) continue;
+    struct stat info {};
+    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == self) {
+      ::unlink(entry->path().c_str());
+    }
   }
 }
 
+// The rule of the kernel's protected symbolic links: in a sticky folder that
+// everyone may write, a link is followed only when it is the follower's own or
+// the folder owner's, since anyone else may have planted it there.
+bool MayFollow(const struct stat& link, const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return true;
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
+}
+
+// The file a user's name leads to, its links followed where that rule allows
+// (also a link naming a file not made yet). Returns 0, 70 for a link the rule
+// refuses, or 75 for one that cannot be read or links that loop.
+int FollowUserLinks(const std::string& path, std::string& target) {
+  std::filesystem::path at = path;
+  struct stat link {};
+  for (int hops = 0; ::lstat(at.c_str(), &link) == 0 && S_ISLNK(link.st_mode); ++hops) {
+    if (hops == 40) return kPathFileAccessError;
+    if (!MayFollow(link, FolderOf(at))) return kPermissionDenied;
+    std::error_code failure;
+    std::filesystem::path next = std::filesystem::read_symlink(at, failure);
+    if (failure) return kPathFileAccessError;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  target = at.string();
+  return 0;
+}
+
+// The file a name stands for: a name the programs chose is never followed.
+int ResolveName(const std::string& path, NameFrom from, std::string& target) {
+  if (from == NameFrom::kUser) return FollowUserLinks(path, target);
+  target = path;
+  return 0;
+}
+
+bool InGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  gid_t groups[256];
+  int count = ::getgroups(256, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == group) return true;
+  }
+  return false;
+}
+
+// Whether the process may give a new file the owner and group of old.
+bool MayGiveOwnerBack(const struct stat& old) {
+  return ::geteuid() == 0 || (old.st_uid == ::geteuid() && InGroup(old.st_gid));
+}
+
+// Whether the folder lets the process put a new file under the name of entry:
+// a sticky folder lets only the owners of the entry or of the folder do it.
+bool MayReplaceName(const std::filesystem::path& folder, const struct stat& entry) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  const uid_t self = ::geteuid();
+  return (info.st_mode & S_ISVTX) == 0 || self == 0 || entry.st_uid == self || info.st_uid == self;
+}
+
 // The replacement is a new file of the process's own; it takes the owner and
-// group of the file it replaces where the process may set them, and then the
-// permission bits again, since a change of owner clears the set-user and
-// set-group bits.
+// group of the file it replaces, and then the permission bits again, since a
+// change of owner clears the set-user and set-group bits.
 void KeepOwnerAndMode(int fd, const struct stat& old) {
   struct stat made {};
   if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-      // Neither may be set: the file is the process's own, as any new one.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Checked before the rename way was taken; only a race ends here.
     }
   }
   ::fchmod(fd, old.st_mode & 07777);
@@ -152,6 +251,20 @@ mode_t NewFileMode() {
   mode_t mask = ::umask(022);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Opens path without following a link under its last name; a file to be made is
+// made anew rather than opened with O_CREAT, which the kernel's protected
+// regular files refuse for another user's file in a shared folder.
+int OpenNoFollow(const std::string& path, int flags) {
+  const int base = (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (int attempt = 0;; ++attempt) {
+    int fd = ::open(path.c_str(), base);
+    if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0) return fd;
+    fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, 0666);
+    // EEXIST: made by another process between the two opens.
+    if (fd >= 0 || errno != EEXIST || attempt == 3) return fd;
+  }
 }
 
 struct CookieFile {
@@ -185,35 +298,27 @@ int WriteAllBytes(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-std::filesystem::path FollowLinks(const std::filesystem::path& path) {
-  std::filesystem::path target = path;
-  struct stat status {};
-  for (int hops = 0; ::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
-    std::error_code failure;
-    std::filesystem::path next = std::filesystem::read_symlink(target, failure);
-    if (failure || hops == 40) return {};
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
-}
-
-void SyncFolderOf(const std::filesystem::path& path) {
+int SyncFolderOf(const std::filesystem::path& path) {
   int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return errno;
+  int failure = ::fsync(fd) != 0 ? errno : 0;
   ::close(fd);
+  return failure;
 }
 
-int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom /*from*/) {
-  code = 0;
+int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from) {
+  std::string target;
+  code = ResolveName(path, from, target);
+  if (code != 0) return -1;
   // Without O_NONBLOCK opening a FIFO waits for its other end for ever.
-  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd = OpenNoFollow(target, flags);
   struct stat info {};
   if (fd < 0) {
     int failure = errno;
-    // A socket cannot be opened at all, a FIFO for writing only with a reader.
-    bool noFile = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    code = noFile ? kPathFileAccessError : ErrorCodeForPath(failure, path);
+    // A socket cannot be opened at all, a FIFO for writing only with a reader,
+    // a link under a name not to be followed not without following it.
+    bool noFile = ::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    code = noFile || failure == ELOOP ? kPathFileAccessError : ErrorCodeForPath(failure, target);
     return -1;
   }
   if (::fstat(fd, &info) != 0) {
@@ -230,36 +335,49 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom /*from
   return fd;
 }
 
-int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom /*from*/) {
+int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from) {
   Abandon();
   role_ = role;
-  std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) return kPathFileAccessError;
+  std::string target;
+  if (int code = ResolveName(path, from, target)) return code;
+  const std::filesystem::path folder = FolderOf(target);
   struct stat info {};
   bool targetExists = false;
-  if (::stat(target.c_str(), &info) == 0) {
-    // A rename would put a plain file in place of a folder, a device or a pipe.
-    if (!S_ISREG(info.st_mode)) return kPathFileAccessError;
-    // The rename would replace a read-only file; the target's own permission
-    // decides, as if it were written in place.
-    if (::access(target.c_str(), W_OK) != 0) return kPermissionDenied;
-    targetExists = true;
+  if (::lstat(target.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      // A link not to be followed is replaced itself, where the folder allows.
+      if (!MayReplaceName(folder, info)) return kPermissionDenied;
+    } else if (!S_ISREG(info.st_mode)) {
+      // A rename would put a plain file in place of a folder, a device or a pipe.
+      return kPathFileAccessError;
+    } else if (::access(target.c_str(), W_OK) != 0) {
+      // The rename would replace a read-only file; the target's own permission
+      // decides, as if it were written in place.
+      return kPermissionDenied;
+    } else {
+      targetExists = true;
+    }
   } else if (errno != ENOENT) {
-    return ErrorCodeForPath(errno, target.string());
+    return ErrorCodeForPath(errno, target);
   }
-  target_ = target.string();
+  target_ = target;
   if (role_ == FileRole::kDocument) RemoveStaleTemporaries(target);
+  // A rename would cut a second link off from the new contents, or give the
+  // file to the process, or is refused by a sticky folder.
+  if (targetExists && (info.st_nlink != 1 || !MayGiveOwnerBack(info) || !MayReplaceName(folder, info))) {
+    return BeginInPlace();
+  }
 
   const mode_t mode = targetExists ? (info.st_mode & 0777) : NewFileMode();
   int fd = -1;
   if (ProcFdAvailable()) {
-    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed_ = fd >= 0;
   }
   // EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
   // files.
   if (fd < 0 && (!ProcFdAvailable() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary = TemporaryStem(target, '-') + "XXXXXX";
     fd = ::mkstemp(temporary.data());
     if (fd >= 0) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -270,37 +388,12 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom /*fr
   if (fd < 0) {
     int failure = errno;
     // An unnamed file in a removed folder is refused with EPERM.
-    struct stat folder {};
-    if (::stat(FolderOf(target).c_str(), &folder) != 0 || folder.st_nlink == 0) failure = ENOENT;
-    if (targetExists && (failure == EACCES || failure == EPERM)) {
-      // A folder that takes no new files: the target itself is written, its old
-      // bytes kept until the new contents are complete.
-      fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0) {
-        int code = ErrorCodeForPath(errno, target_);
-        target_.clear();
-        return code;
-      }
-      fd_ = fd;
-      inPlace_ = true;
-      char buffer[64 * 1024];
-      for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || (got == 0 && ::lseek(fd, 0, SEEK_SET) != 0)) {
-          int code = ErrorCodeFromErrno(errno);
-          inPlace_ = false;
-          Abandon();
-          return code;
-        }
-        if (got == 0) break;
-        originalBytes_.append(buffer, static_cast<std::size_t>(got));
-      }
-      liveSlot_ = AddLive(kWrittenInPlace, fd, {}, originalBytes_);
-      return 0;
-    }
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || folderInfo.st_nlink == 0) failure = ENOENT;
+    // A folder that takes no new files.
+    if (targetExists && (failure == EACCES || failure == EPERM)) return BeginInPlace();
     target_.clear();
-    return ErrorCodeForPath(failure, target.string());
+    return ErrorCodeForPath(failure, target);
   }
   fd_ = fd;
   if (targetExists) {
@@ -312,21 +405,81 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom /*fr
   return 0;
 }
 
+// The target itself is written; its old bytes are kept in memory to be put back
+// when the write fails, and in a copy beside it, where the folder takes one,
+// for a kill that leaves no time to put them back.
+int FileReplacement::BeginInPlace() {
+  int fd = ::open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    int code = errno == ELOOP ? kPathFileAccessError : ErrorCodeForPath(errno, target_);
+    target_.clear();
+    return code;
+  }
+  fd_ = fd;
+  inPlace_ = true;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || (got == 0 && ::lseek(fd, 0, SEEK_SET) != 0)) {
+      int code = ErrorCodeFromErrno(errno);
+      inPlace_ = false;
+      Abandon();
+      return code;
+    }
+    if (got == 0) break;
+    originalBytes_.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::string backup = TemporaryStem(target_, '~') + "XXXXXX";
+  int backupFd = -1;
+  {
+    EndSignalsHeld held;
+    backupFd = ::mkstemp(backup.data());
+    if (backupFd >= 0) backup_ = backup;
+    liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+  }
+  // A folder that takes no new files takes no copy either; any other failure
+  // to make one (a full disk, an I/O error) ends the save before it begins.
+  int failure = 0;
+  if (backupFd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return 0;
+    failure = errno;
+  } else {
+    failure = WriteAllBytes(backupFd, originalBytes_.data(), originalBytes_.size());
+    if (failure == 0 && ::fsync(backupFd) != 0) failure = errno;
+    if (::close(backupFd) != 0 && failure == 0) failure = errno;
+  }
+  if (failure != 0) {
+    // Nothing of the target is written yet: there is nothing to put back.
+    inPlace_ = false;
+    Abandon();
+    return ErrorCodeFromErrno(failure);
+  }
+  return 0;
+}
+
 int FileReplacement::Commit() {
   if (fd_ < 0) return kBadFileNameOrNumber;
   if (inPlace_) {
     // In place, the new contents end where the writing stopped; the old bytes
-    // beyond them go only once everything else is on the disk.
+    // beyond them go only once everything else is on the disk, and their copy
+    // only then.
     off_t length = ::lseek(fd_, 0, SEEK_CUR);
     if (length < 0 || ::ftruncate(fd_, length) != 0 || ::fsync(fd_) != 0) {
       int code = ErrorCodeFromErrno(errno);
       Abandon();
       return code;
     }
-    RemoveLive(liveSlot_);
+    {
+      EndSignalsHeld held;
+      RemoveLive(liveSlot_);
+      if (!backup_.empty()) ::unlink(backup_.c_str());
+    }
+    backup_.clear();
     int fd = fd_;
     fd_ = -1;
     inPlace_ = false;
+    target_.clear();
     std::string().swap(originalBytes_);
     // The new contents are on the disk; a failing close only reports it.
     return ::close(fd) != 0 ? ErrorCodeFromErrno(errno) : 0;
@@ -350,7 +503,8 @@ int FileReplacement::Commit() {
         if (linked != 0 && errno != EEXIST) break;
       }
       if (linked != 0) {
-        code = ErrorCodeFromErrno(errno);
+        // A folder removed since the file was begun is a path not found.
+        code = ErrorCodeForPath(errno, target_);
       } else {
         temporary_ = named;
       }
@@ -361,7 +515,7 @@ int FileReplacement::Commit() {
       if (::close(fd) != 0) {
         code = ErrorCodeFromErrno(errno);
       } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        code = ErrorCodeFromErrno(errno);
+        code = ErrorCodeForPath(errno, target_);
       } else {
         temporary_.clear();
       }
@@ -372,22 +526,29 @@ int FileReplacement::Commit() {
     }
     RemoveLive(liveSlot_);
   }
-  if (role_ == FileRole::kDocument) SyncFolderOf(target_);
+  // The new file is in place; a folder that cannot say its new name is on the
+  // disk fails the write all the same, as the name may not outlive a power cut.
+  if (role_ == FileRole::kDocument) {
+    if (int failure = SyncFolderOf(target_)) code = ErrorCodeFromErrno(failure);
+  }
   target_.clear();
   unnamed_ = false;
-  return 0;
+  return code;
 }
 
 void FileReplacement::Abandon() {
-  if (inPlace_ && fd_ >= 0) RestoreBytes(fd_, originalBytes_.data(), originalBytes_.size());
+  // The copy goes only once the old bytes are back on the disk.
+  bool restored = !inPlace_ || fd_ < 0 || RestoreBytes(fd_, originalBytes_.data(), originalBytes_.size());
   {
     EndSignalsHeld held;
     if (fd_ >= 0) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!backup_.empty() && restored) ::unlink(backup_.c_str());
     RemoveLive(liveSlot_);
   }
   fd_ = -1;
   temporary_.clear();
+  backup_.clear();
   target_.clear();
   unnamed_ = false;
   inPlace_ = false;
@@ -431,7 +592,9 @@ void DropReplacementsInSignalHandler() {
   for (LiveReplacement& live : liveReplacements) {
     int kind = live.kind.load();
     if (kind == kNamedTemporary) ::unlink(live.name.data());
-    if (kind == kWrittenInPlace) RestoreBytes(live.fd, live.bytes, live.size);
+    if (kind == kWrittenInPlace && RestoreBytes(live.fd, live.bytes, live.size) && live.name[0] != '\0') {
+      ::unlink(live.name.data());
+    }
   }
 }
 

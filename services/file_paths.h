@@ -1,13 +1,17 @@
 // Replacing a file safely, the one home of it for every writer of the toolkit.
-// The new contents go to a file without a name (Linux O_TMPFILE) in the folder of
-// the file they replace; only once every byte is on the disk is it linked beside
-// the target and renamed over it, so a program killed at any moment leaves the old
-// file or the new one and no half-written file under any name. Where the file
-// system has no unnamed files a named temporary ".NAME.XXXXXX" is used instead,
-// and a program ended by SIGTERM, SIGINT or SIGHUP removes it first. A rename
-// would put a plain file in place of a symbolic link, so links are followed to
-// the file they name; a folder that takes no new files has its target written in
-// place, its old bytes kept to be put back when the write fails.
+// Where a rename keeps what the file is (a single link, an owner the writer can
+// give back, a folder that lets the writer replace the name), the new contents
+// go to a file without a name (Linux O_TMPFILE) in the folder of the file they
+// replace; only once every byte is on the disk is it linked beside the target
+// and renamed over it, so a program killed at any moment leaves the old file or
+// the new one and no half-written file under any name. Where the file system
+// has no unnamed files a named temporary is used instead, and a program ended
+// by SIGTERM, SIGINT or SIGHUP removes it first. Everywhere else the target is
+// written in place: its old bytes are kept to be put back when the write fails,
+// and, where the folder takes a new file, a whole copy of them lies beside it
+// until the new contents are on the disk. Temporaries and copies are named
+// ".pxm-" and 14 letters whatever the target's name, so every name the file
+// system takes can be written.
 #pragma once
 
 #include <sys/types.h>
@@ -26,21 +30,19 @@ namespace pxm {
 // of pxrender) is followed only where the kernel's protected-symlinks rule would.
 enum class NameFrom { kUser, kProgram };
 
-// The file a write to path lands in, with symbolic links followed (also a link
-// naming a file not made yet); empty when a link cannot be read or links loop.
-std::filesystem::path FollowLinks(const std::filesystem::path& path);
-
 // Writes all bytes, going on after a short write. Returns 0, or the errno of the
 // failure. Safe in a signal handler.
 int WriteAllBytes(int fd, const char* data, std::size_t size);
 
 // Syncs the folder holding path, so that a rename into it survives a power cut.
-void SyncFolderOf(const std::filesystem::path& path);
+// Returns 0, or the errno of the failure.
+int SyncFolderOf(const std::filesystem::path& path);
 
 // Opens path with flags (O_RDONLY, or O_WRONLY | O_APPEND | O_CREAT) and no wait:
 // a FIFO, a socket or a device under the name is refused with 75 instead of
 // blocking or reading what is no file. Returns the descriptor, or -1 with the
-// error table's code in code.
+// error table's code in code. A link under a name the programs chose, or one
+// the rule of from refuses to follow, is refused too (75 and 70).
 int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from = NameFrom::kUser);
 
 // What a replaced file is, which decides what its replacement waits for. A
@@ -65,26 +67,34 @@ class FileReplacement {
   ~FileReplacement() { Abandon(); }
 
   // Returns 0, or the error table's code (75 for a target that is no plain file
-  // or links that loop, 70 for a target its user may not write).
+  // or links that loop, 70 for a target its user may not write or a link that
+  // is not followed and may not be replaced).
   int Begin(const std::string& path, FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
   int descriptor() const { return fd_; }
-  // The file replaced, with links followed.
+  // The file replaced, with the links followed that from allows.
   const std::string& target() const { return target_; }
   // Syncs, closes and puts the new file in place. Returns 0 or the code; after a
-  // failure the target is as it was.
+  // failure the target is as it was, except when only the sync of a
+  // document's folder after the rename failed: the new file is in place then,
+  // but may not keep its name through a power cut.
   int Commit();
   void Abandon();
 
  private:
+  int BeginInPlace();
+
   int fd_ = -1;
   FileRole role_ = FileRole::kDocument;
   std::string target_;
   // The named temporary, when the file system gives no unnamed one.
   std::string temporary_;
   bool unnamed_ = false;
-  // A folder that takes no new files: the target itself, its old bytes kept.
+  // A target whose identity a rename would change, or in a folder that takes no
+  // new files: the target itself, its old bytes kept, and a copy of them beside
+  // it where the folder takes one.
   bool inPlace_ = false;
   std::string originalBytes_;
+  std::string backup_;
   int liveSlot_ = -1;
 };
 
@@ -98,7 +108,8 @@ int WriteFileReplacing(const std::string& path, const std::function<bool(std::FI
 void UseNamedTemporariesOnly(bool namedOnly);
 
 // For a signal handler: removes the named temporaries of every replacement in
-// progress and puts the old bytes of targets written in place back. Uses only
+// progress and puts the old bytes of targets written in place back, then
+// removes their copies. Uses only
 // calls that are safe in a signal handler.
 void DropReplacementsInSignalHandler();
 

@@ -205,8 +205,9 @@ void FaultInjectionTest::CheckEveryFileCall() {
       const auto& [name, bytes] = *file;
       if (name.starts_with(".") && !namedTemporaries_) {
         EXPECT_TRUE(renaming) << name << " left by a kill outside the rename";
+        // The temporary's name does not tell its target; the rename cut off does.
         // The work file grows by records after it is made.
-        const std::string target = name.substr(1, name.size() - 8);
+        const std::string target = fs::path(CallLine(log, at).substr(CallLine(log, at).rfind(' ') + 1)).filename();
         EXPECT_TRUE(finished.count(target) && WithoutClock(finished.at(target)).starts_with(WithoutClock(bytes)) &&
                     (target == "NEWLINE.DAT" || finished.at(target).size() == bytes.size()))
             << name << " is not whole";
