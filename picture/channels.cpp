@@ -6,7 +6,9 @@
 // error. An append channel writes every line through at once, so a record
 // already written survives a crash or a power cut. Names that are no plain file
 // (a folder, a FIFO, a socket, a device) are refused in every mode rather than
-// waited on.
+// waited on. A link under a name the programs chose is never followed: an
+// output replaces the link itself, an input or an append refuses it with 75,
+// since reading or growing a file someone else pointed the name at is no safer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,8 +121,9 @@ void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
   channel.sourceDone = false;
 }
 
-// Returns the file the channel will replace: a symbolic link is followed, so the
-// file it names gets the new contents and the link stays.
+// Returns the file the channel will replace: a link under a user's name is
+// followed where the kernel's rule for shared folders allows, so the file it
+// names gets the new contents and the link stays.
 std::string OpenOutput(Channel& channel, const std::string& path, NameFrom from) {
   auto replacement = std::make_unique<FileReplacement>();
   if (int code = replacement->Begin(path, FileRole::kDocument, from)) RaiseError(code);

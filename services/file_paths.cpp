@@ -127,15 +127,33 @@ std::string TemporaryStem(const std::filesystem::path& target, char mark) {
   return (FolderOf(target) / (kTemporaryStart + NameLetters(target.filename().string()) + mark)).string();
 }
 
-// A temporary name beside target whose last six letters differ from call to
-// call and from process to process.
-std::string TemporaryNameBeside(const std::filesystem::path& target) {
+// A temporary name (mark '-') or a copy's (mark '~') beside target, whose last
+// six letters differ from call to call and from process to process.
+std::string TemporaryNameBeside(const std::filesystem::path& target, char mark) {
   static std::uint64_t counter = 0;
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
                         (++counter * 0x9E3779B97F4A7C15ull);
-  return TemporaryStem(target, '-') + LettersOf(value, 6);
+  return TemporaryStem(target, mark) + LettersOf(value, 6);
+}
+
+// Gives the unnamed file fd a name of the mark's beside target. Returns 0 and
+// the name, or the errno of the failure.
+int LinkBeside(int fd, const std::filesystem::path& target, char mark, std::string& named) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    named = TemporaryNameBeside(target, mark);
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) break;
+  }
+  return errno;
+}
+
+// EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
+// files.
+bool NoUnnamedFiles(int failure) {
+  return !ProcFdAvailable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
 }
 
 bool AllLetters(const std::string& name, std::size_t from) {
@@ -374,9 +392,7 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed_ = fd >= 0;
   }
-  // EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
-  // files.
-  if (fd < 0 && (!ProcFdAvailable() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+  if (fd < 0 && NoUnnamedFiles(errno)) {
     std::string temporary = TemporaryStem(target, '-') + "XXXXXX";
     fd = ::mkstemp(temporary.data());
     if (fd >= 0) {
@@ -430,24 +446,46 @@ int FileReplacement::BeginInPlace() {
     if (got == 0) break;
     originalBytes_.append(buffer, static_cast<std::size_t>(got));
   }
-  std::string backup = TemporaryStem(target_, '~') + "XXXXXX";
-  int backupFd = -1;
-  {
+  // The copy gets its name only once it is whole where the file system has
+  // unnamed files; a named one is in the table from its start.
+  int copyFd = -1;
+  bool unnamedCopy = false;
+  const std::string folder = FolderOf(target_).string();
+  if (ProcFdAvailable()) {
+    copyFd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    unnamedCopy = copyFd >= 0;
+  }
+  if (copyFd < 0 && NoUnnamedFiles(errno)) {
+    std::string copy = TemporaryStem(target_, '~') + "XXXXXX";
     EndSignalsHeld held;
-    backupFd = ::mkstemp(backup.data());
-    if (backupFd >= 0) backup_ = backup;
-    liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+    copyFd = ::mkstemp(copy.data());
+    if (copyFd >= 0) {
+      backup_ = std::move(copy);
+      liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+    }
   }
   // A folder that takes no new files takes no copy either; any other failure
   // to make one (a full disk, an I/O error) ends the save before it begins.
   int failure = 0;
-  if (backupFd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return 0;
+  if (copyFd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      liveSlot_ = AddLive(kWrittenInPlace, fd, {}, originalBytes_);
+      return 0;
+    }
     failure = errno;
   } else {
-    failure = WriteAllBytes(backupFd, originalBytes_.data(), originalBytes_.size());
-    if (failure == 0 && ::fsync(backupFd) != 0) failure = errno;
-    if (::close(backupFd) != 0 && failure == 0) failure = errno;
+    failure = WriteAllBytes(copyFd, originalBytes_.data(), originalBytes_.size());
+    if (failure == 0 && ::fsync(copyFd) != 0) failure = errno;
+    if (failure == 0 && unnamedCopy) {
+      EndSignalsHeld held;
+      std::string named;
+      failure = LinkBeside(copyFd, target_, '~', named);
+      if (failure == 0) {
+        backup_ = std::move(named);
+        liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+      }
+    }
+    if (::close(copyFd) != 0 && failure == 0) failure = errno;
   }
   if (failure != 0) {
     // Nothing of the target is written yet: there is nothing to put back.
@@ -494,17 +532,10 @@ int FileReplacement::Commit() {
     EndSignalsHeld held;
     if (unnamed_) {
       // The complete file gets a name beside the target, then the target's.
-      const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
       std::string named;
-      int linked = -1;
-      for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
-        named = TemporaryNameBeside(target_);
-        linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno != EEXIST) break;
-      }
-      if (linked != 0) {
+      if (int failure = LinkBeside(fd_, target_, '-', named)) {
         // A folder removed since the file was begun is a path not found.
-        code = ErrorCodeForPath(errno, target_);
+        code = ErrorCodeForPath(failure, target_);
       } else {
         temporary_ = named;
       }

@@ -398,5 +398,226 @@ TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {
   EXPECT_EQ(OtherFiles({"DONE.PXM", "KEEP.PXM", "WORK.DAT"}), 0);
 }
 
+// The names of the temporaries in the folder, and the copies among them.
+std::vector<std::string> HiddenNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+constexpr uid_t kOtherUser = 4242;
+
+// A shared folder as /tmp is (1777, root's), and another user's file outside it
+// that a link planted there names.
+class SharedFolderTest : public ChannelsTest {
+ protected:
+  void SetUp() override {
+    ChannelsTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as other users";
+    fs::create_directory("shared");
+    ::chmod("shared", 01777);
+    fs::create_directory("victim");
+    WriteBytes("victim/notes.txt", "notes\r\n");
+    // The victim's own file under a temporary name of ours: no clean-up of
+    // ours may take it.
+    WriteBytes("victim/.notes.txt.a1B2c3", "mine\r\n");
+    ASSERT_EQ(::chown("victim/.notes.txt.a1B2c3", kOtherUser, kOtherUser), 0);
+  }
+  void Plant(const std::string& name, uid_t owner, const std::string& target = "../victim/notes.txt") {
+    fs::create_symlink(target, "shared/" + name);
+    ASSERT_EQ(::lchown(("shared/" + name).c_str(), owner, owner), 0);
+  }
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(ReadBytes("victim/notes.txt"), "notes\r\n");
+    EXPECT_EQ(ReadBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
+    EXPECT_FALSE(fs::exists("victim/new.txt"));
+  }
+};
+
+// A link under a name the programs chose is replaced itself on output and
+// refused on input and append, whoever planted it and wherever.
+TEST_F(SharedFolderTest, LinksUnderTheProgramsNamesAreNeverFollowed) {
+  struct Row {
+    const char* label;
+    const char* target;
+    ChannelMode mode;
+    int code;
+  };
+  const Row rows[] = {
+      {"output", "../victim/notes.txt", ChannelMode::Output, 0},
+      {"output to a file not made yet", "../victim/new.txt", ChannelMode::Output, 0},
+      {"input", "../victim/notes.txt", ChannelMode::Input, kPathFileAccessError},
+      {"append", "../victim/notes.txt", ChannelMode::Append, kPathFileAccessError},
+      {"append to a file not made yet", "../victim/new.txt", ChannelMode::Append, kPathFileAccessError},
+  };
+  for (uid_t owner : {kOtherUser, ::geteuid()}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.label) + " owner " + std::to_string(owner));
+      Plant("NEWLINE.DAT", owner, row.target);
+      int code = ErrorOf([&] {
+        OpenChannelAtPath(1, "shared/NEWLINE.DAT", row.mode, NameFrom::kProgram);
+        if (row.mode != ChannelMode::Input) WriteTextLine(1, "work");
+        CloseChannel(1);
+      });
+      EXPECT_EQ(code, row.code);
+      EXPECT_EQ(fs::is_symlink("shared/NEWLINE.DAT"), row.code != 0);
+      if (row.code == 0) {
+        EXPECT_EQ(ReadBytes("shared/NEWLINE.DAT"), "work\r\n");
+      }
+      ExpectVictimUntouched();
+      EXPECT_TRUE(HiddenNames("shared").empty());
+      fs::remove("shared/NEWLINE.DAT");
+    }
+  }
+}
+
+// A link under a user's name in a shared folder is followed only when it is the
+// user's own or the folder owner's, as the kernel's protected links are.
+TEST_F(SharedFolderTest, UserLinksInASharedFolderAreFollowedByTheKernelsRule) {
+  struct Row {
+    const char* label;
+    uid_t linkOwner;
+    uid_t folderOwner;
+    bool followed;
+  };
+  const Row rows[] = {
+      {"another user's link", kOtherUser, 0, false},
+      {"the user's own link", 0, 0, true},
+      {"the folder owner's link", kOtherUser, kOtherUser, true},
+  };
+  for (const Row& row : rows) {
+    for (ChannelMode mode : {ChannelMode::Input, ChannelMode::Output, ChannelMode::Append}) {
+      SCOPED_TRACE(std::string(row.label) + " mode " + std::to_string(static_cast<int>(mode)));
+      ASSERT_EQ(::chown("shared", row.folderOwner, row.folderOwner), 0);
+      WriteBytes("victim/notes.txt", "notes\r\n");
+      Plant("BILD.PXM", row.linkOwner);
+      int code = ErrorOf([&] {
+        OpenChannelAtPath(1, "shared/BILD.PXM", mode);
+        if (mode != ChannelMode::Input) WriteTextLine(1, "new");
+        CloseChannel(1);
+      });
+      EXPECT_EQ(code, row.followed ? 0 : kPermissionDenied);
+      EXPECT_TRUE(fs::is_symlink("shared/BILD.PXM"));
+      if (!row.followed || mode == ChannelMode::Input) {
+        ExpectVictimUntouched();
+      } else {
+        EXPECT_EQ(ReadBytes("victim/notes.txt"), mode == ChannelMode::Output ? "new\r\n" : "notes\r\nnew\r\n");
+        EXPECT_EQ(ReadBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
+      }
+      EXPECT_TRUE(HiddenNames("shared").empty());
+      EXPECT_EQ(HiddenNames("victim").size(), 1u);
+      fs::remove("shared/BILD.PXM");
+    }
+  }
+}
+
+// A save keeps the file's inode, owner and links wherever a rename would lose
+// one of them: it writes in place, with a whole copy of the old bytes beside it
+// while it writes where the folder takes one, and the old bytes come back when
+// the write is given up.
+TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change to another user";
+  struct Row {
+    const char* label;
+    mode_t folderMode;
+    bool asNobody;
+    bool secondLink;
+    NameFrom from;
+    bool copyBeside;  // the folder takes the copy
+  };
+  const Row rows[] = {
+      {"another user's picture in a sticky folder", 01777, true, false, NameFrom::kUser, true},
+      {"another user's work file in a sticky folder", 01777, true, false, NameFrom::kProgram, true},
+      {"another user's picture in a folder the writer may write", 0777, true, false, NameFrom::kUser, true},
+      {"a picture with a second link", 0755, false, true, NameFrom::kUser, true},
+      {"a second link in a folder that takes no new files", 0755, true, true, NameFrom::kUser, false},
+  };
+  const std::string old = "old picture\r\n" + std::string(3000, 'o') + "\r\n";
+  for (const Row& row : rows) {
+    for (bool giveUp : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (giveUp ? ", given up" : ""));
+      ::chmod(".", row.folderMode);
+      WriteBytes("BILD.PXM", old);
+      ::chmod("BILD.PXM", 0666);
+      if (row.secondLink) fs::create_hard_link("BILD.PXM", "LINK.PXM");
+      struct stat before {};
+      ::stat("BILD.PXM", &before);
+      int result = InChild([&] {
+        if (row.asNobody && !BecomeNobody()) return 255;
+        int code = ErrorOf([&] {
+          OpenChannel(1, "BILD.PXM", ChannelMode::Output, row.from);
+          WriteTextLine(1, "new");
+          std::vector<std::string> copies = HiddenNames(".");
+          if (copies.size() != (row.copyBeside ? 1u : 0u)) RaiseError(240);
+          if (row.copyBeside && ReadBytes(copies[0]) != old) RaiseError(241);
+          if (giveUp) {
+            AbandonAllChannels();
+          } else {
+            CloseChannel(1);
+          }
+        });
+        return code;
+      });
+      EXPECT_EQ(result, 0);
+      struct stat after {};
+      ASSERT_EQ(::stat("BILD.PXM", &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_uid, 0u);
+      EXPECT_EQ(after.st_mode & 07777, 0666u);
+      EXPECT_EQ(ReadBytes("BILD.PXM"), giveUp ? old : "new\r\n");
+      if (row.secondLink) {
+        EXPECT_EQ(ReadBytes("LINK.PXM"), giveUp ? old : "new\r\n");
+      }
+      EXPECT_EQ(OtherFiles({"BILD.PXM", "LINK.PXM"}), 0);
+      ::chmod(".", 0700);
+      fs::remove("BILD.PXM");
+      fs::remove("LINK.PXM");
+    }
+  }
+}
+
+// The temporaries' names do not grow with the target's, so every name the file
+// system takes can be written, by either way of making the new file.
+TEST_F(ChannelsTest, EveryNameUpTo255BytesCanBeWritten) {
+  for (bool namedOnly : {false, true}) {
+    UseNamedTemporariesOnly(namedOnly);
+    for (std::size_t size : {248u, 251u, 255u, 256u}) {
+      SCOPED_TRACE(std::to_string(size) + (namedOnly ? " named temporaries" : ""));
+      const std::string name = std::string(size - 4, 'L') + ".PXM";
+      for (int round = 0; round < 2; ++round) {  // made, then replaced
+        int code = ErrorOf([&] {
+          OpenChannel(1, name, ChannelMode::Output);
+          WriteTextLine(1, std::to_string(round));
+          CloseChannel(1);
+        });
+        EXPECT_EQ(code, size <= 255 ? 0 : kBadFileName);
+        if (size <= 255) {
+          EXPECT_EQ(ReadBytes(name), std::to_string(round) + "\r\n");
+        }
+      }
+      EXPECT_EQ(OtherFiles({name}), 0);
+      std::error_code ignored;
+      fs::remove(name, ignored);
+    }
+  }
+  UseNamedTemporariesOnly(false);
+}
+
+// A folder removed while its new file was written is a path not found, as it
+// is when it is gone before.
+TEST_F(ChannelsTest, FolderRemovedDuringTheWriteIsPathNotFound) {
+  fs::create_directory("gone");
+  int code = ErrorOf([] {
+    OpenChannelAtPath(1, "gone/out.png", ChannelMode::Output);
+    WriteTextLine(1, "new");
+    fs::remove("gone");
+    CloseChannel(1);
+  });
+  EXPECT_EQ(code, kPathNotFound);
+  EXPECT_EQ(OtherFiles({}), 0);
+}
+
 }  // namespace
 }  // namespace pxm
