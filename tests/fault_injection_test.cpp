@@ -52,9 +52,11 @@ struct FaultScenario {
   bool errorFile;       // pxedit writes "error.dat"
   int faultErrno;
   int code;
-  // Run as nobody in a folder that takes no new files, so every file is
-  // written in place.
+  // Run as nobody on files of root's, so every file is written in place; in a
+  // folder that takes no new files (0755) or in a shared one (01777), where
+  // whole copies of the old files lie beside them while they are written.
   bool inPlace = false;
+  mode_t inPlaceFolderMode = 0755;
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultScenario& scenario) { return out << scenario.label; }
@@ -109,7 +111,7 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
     std::vector<std::string> args = scenario.args;
     if (scenario.inPlace) {
       for (const auto& [name, bytes] : scenario.start) ::chmod((dir / name).c_str(), 0666);
-      ::chmod(dir.path().c_str(), 0755);
+      ::chmod(dir.path().c_str(), scenario.inPlaceFolderMode);
       // The log is opened again by the program run as nobody.
       ::chmod(logDir.path().c_str(), 0755);
       WriteFileBytes(logDir / "calls", "");
@@ -275,6 +277,26 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
   const std::string errorFile = CrLfLines({" " + std::to_string(scenario.code) + " ", " 0 ", "Pixmora", "1.0"});
   for (long at = 1; at <= CallCount(log); ++at) {
     SCOPED_TRACE("call " + CallLine(log, at));
+    // Where the folder takes the copies, a kill leaves each file whole, or a
+    // whole copy of its old bytes beside it.
+    Files killed;
+    if ((scenario.inPlaceFolderMode & S_IWOTH) != 0) {
+      ASSERT_EQ(Run(scenario.session, at, "stop", killed).exitStatus, 99);
+    }
+    std::vector<std::string> copies;
+    for (const auto& [name, bytes] : killed) {
+      if (name.starts_with(".")) copies.push_back(bytes);
+    }
+    for (const auto& [name, bytes] : killed) {
+      if (name.starts_with(".") || name == "error.dat") continue;
+      EXPECT_TRUE(whole(name, bytes) || std::count(copies.begin(), copies.end(), scenario.start.at(name)) > 0)
+          << name << " is a mix without a copy";
+    }
+    for (const std::string& copy : copies) {
+      EXPECT_TRUE(std::any_of(scenario.start.begin(), scenario.start.end(),
+                              [&](const auto& file) { return file.second == copy; }))
+          << "a copy that is no whole old file";
+    }
     Files after;
     ProgramResult failed = Run(scenario.session, at, "fail", after);
     EXPECT_EQ(failed.exitStatus, scenario.failureStatus) << failed.stderrText;
@@ -328,6 +350,11 @@ std::vector<FaultScenario> Scenarios() {
         {"error.dat", ""}},
        1, editorMessage, true, EIO, 57,
        true},
+      {"in_place_shared_quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx",
+       {{"BILD.PXM", kPicture},
+        {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
+        {"error.dat", ""}},
+       1, editorMessage, true, EIO, 57, true, 01777},
       {"pxrender_png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", "", {{"BILD.PXM", kPicture}, {"out.png", "old"}},
        1, "pxrender: Fehler 57 ", false, EIO, 57},
       {"pxrender_gif", PXRENDER_PATH, {"--timelapse", "BILD.PXM", "out.gif"}, "", "",

@@ -15,6 +15,9 @@
  * PXM_FAULT_ERRNO  the errno of a failed call, EIO when unset
  * PXM_FAULT_LOG    a file outside the folder to which every counted call is
  *                  appended as a line "number name path"
+ * PXM_FAULT_FOLDER_SYNC  the number (from 1) of the sync of the folder itself
+ *                  to fail with PXM_FAULT_ERRNO; these syncs are not counted
+ *                  with the other calls
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -37,6 +40,8 @@ static int noTmpfile;
 static int faultErrno = EIO;
 static int logFd = -1;
 static long calls;
+static long folderSyncAt;
+static long folderSyncs;
 
 static ssize_t (*realRead)(int, void*, size_t);
 static ssize_t (*realWrite)(int, const void*, size_t);
@@ -71,6 +76,8 @@ __attribute__((constructor)) static void SetUp(void) {
   if (number) faultErrno = atoi(number);
   const char* log = getenv("PXM_FAULT_LOG");
   if (log) logFd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const char* folderSync = getenv("PXM_FAULT_FOLDER_SYNC");
+  folderSyncAt = folderSync ? atol(folderSync) : 0;
 }
 
 static int InFolder(const char* path) {
@@ -139,6 +146,10 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 }
 
 int fsync(int fd) {
+  if (folderSyncAt > 0 && folder && strcmp(DescriptorLabel(fd), folder) == 0 && ++folderSyncs == folderSyncAt) {
+    errno = faultErrno;
+    return -1;
+  }
   if (DescriptorInFolder(fd) && Counted("fsync", DescriptorLabel(fd))) {
     errno = faultErrno;
     return -1;

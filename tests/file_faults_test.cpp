@@ -203,5 +203,97 @@ TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
   EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
 }
 
+// A shared folder as /tmp is (1777, root's) where another user planted links
+// under the names the programs write, all naming a file of a third folder. The
+// names the programs choose get a file of their own in place of the link; the
+// names a user typed are not followed, so the write ends in 70. The linked file
+// and the temporary-looking file beside it stay as they were.
+TEST(FileFaultsTest, LinksPlantedInASharedFolderLeaveTheFileTheyNameAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant links as another user";
+  struct Row {
+    const char* link;
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::string message;  // "" for a session without an error
+    bool programsName;    // else a name the user typed
+  };
+  const std::string load = "xbild{Enter}xxx";
+  const Row rows[] = {
+      {"NEWLINE.DAT", PXEDIT_PATH, {}, load + " {F5}xx", "", true},
+      {"TEST.DAT", PXEDIT_PATH, {}, load + " {F3}1Neu{Enter}{Esc}xx", "", true},
+      {"error.dat", PXEDIT_PATH, {}, "xfehlt{Enter}xx", "pxedit: Fehler 53", true},
+      {"NEU.PXM", PXEDIT_PATH, {}, load + " {F3}4neu{Enter}x{Esc}xx", "pxedit: Fehler 70", false},
+      {"out.png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.link);
+    ScratchDir dir("faults-shared");
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 01777);
+    fs::create_directory(dir / "victim");
+    WriteFileBytes(dir / "victim/notes.txt", "notes");
+    WriteFileBytes(dir / "victim/.notes.txt.a1B2c3", "mine");
+    WriteFileBytes(dir / "shared/BILD.PXM", kPicture);
+    const fs::path link = dir / "shared" / row.link;
+    fs::create_symlink("../victim/notes.txt", link);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::lchown((dir / "victim/.notes.txt.a1B2c3").c_str(), 4242, 4242), 0);
+    ProgramResult result = RunProgram(row.program, row.script, dir / "shared", row.args, {}, kTimeLimit);
+    if (row.message.empty()) {
+      EXPECT_EQ(result.stderrText.find("Fehler"), std::string::npos) << result.stderrText;
+    } else {
+      EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    }
+    EXPECT_EQ(fs::is_symlink(link), !row.programsName);
+    EXPECT_EQ(ReadFileBytes(dir / "victim/notes.txt"), "notes");
+    EXPECT_EQ(ReadFileBytes(dir / "victim/.notes.txt.a1B2c3"), "mine");
+    EXPECT_EQ(FileNames(dir / "victim").size(), 2u);
+  }
+}
+
+// The sync of a document's folder after its new file took its name is checked
+// like every write: the name may not outlive a power cut otherwise. Outputs are
+// not synced there at all.
+TEST(FileFaultsTest, FailedSyncOfADocumentsFolderIsReported) {
+  struct Row {
+    const char* label;
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    int failingSync;  // from 1, of the syncs of the folder itself
+    std::string message;
+  };
+  const Row rows[] = {
+      {"pxedit, the work file at start", PXEDIT_PATH, {}, "xbild{Enter}xxx {F5}xx", 1, "pxedit: Fehler 57"},
+      {"pxedit, the quick save", PXEDIT_PATH, {}, "xbild{Enter}xxx {F5}xx", 2, "pxedit: Fehler 57"},
+      {"pxnew", PXNEW_PATH, {}, "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", 1, "pxnew: Fehler 57:"},
+      {"pxrender", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("faults-folder-sync");
+    WriteFileBytes(dir / "BILD.PXM", kPicture);
+    ProgramResult result =
+        RunProgram(row.program, row.script, dir.path(), row.args,
+                   {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                    {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+                    {"PXM_FAULT_FOLDER_SYNC", std::to_string(row.failingSync)},
+                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                   kTimeLimit);
+    if (row.message.empty()) {
+      EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+      EXPECT_TRUE(fs::exists(dir / "out.png"));
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+      EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    }
+    if (row.program == std::string(PXEDIT_PATH)) {
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pxm::test
