@@ -31,6 +31,15 @@ using testing::InChild;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
+// The names of the temporaries in the folder, and the copies among them.
+std::vector<std::string> HiddenNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
 class ChannelsTest : public testing::PictureFolder {
  protected:
   // Files in the folder other than the ones named: a temporary file left behind
@@ -141,6 +150,57 @@ TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
   EXPECT_FALSE(fs::exists(".HAUS.PXM.a1B2c3"));
   EXPECT_FALSE(fs::exists(".HAUS.PXM.ZZZZZZ"));
   for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), "other\r\n") << name;
+}
+
+// The temporaries a killed run leaves are named alike whatever the target's
+// name; the next replacement of their target removes them where they are the
+// user's own plain files, and never a copy kept beside a file written in place.
+TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
+  // A run cut off while it writes with named temporaries leaves one behind.
+  auto leaveTemporary = [](const char* target) {
+    InChild([&] {
+      UseNamedTemporariesOnly(true);
+      OpenChannel(1, target, ChannelMode::Output);
+      WriteTextLine(1, "cut off");
+      ::_exit(0);
+      return 0;
+    });
+  };
+  leaveTemporary("HAUS.PXM");
+  ASSERT_EQ(HiddenNames(".").size(), 1u);
+  const std::string stale = HiddenNames(".")[0];
+  EXPECT_EQ(stale.size(), 20u);
+  EXPECT_TRUE(stale.starts_with(".pxm-")) << stale;
+  leaveTemporary("BILD.PXM");
+  std::vector<std::string> kept;
+  for (const std::string& name : HiddenNames(".")) {
+    if (name != stale) kept.push_back(name);
+  }
+  std::string copy = stale;
+  copy[13] = '~';
+  WriteBytes(copy, "old\r\n");
+  kept.push_back(copy);
+  // Names of the same target's pattern, each other than the stale one.
+  auto sibling = [&](char last) {
+    std::string name = stale;
+    name.back() = name.back() == last ? static_cast<char>(last + 1) : last;
+    return name;
+  };
+  const std::string linked = sibling('a');
+  fs::create_symlink("HAUS.PXM", linked);
+  kept.push_back(linked);
+  if (::geteuid() == 0) {
+    const std::string others = sibling('c');
+    WriteBytes(others, "theirs\r\n");
+    ASSERT_EQ(::chown(others.c_str(), 4242, 4242), 0);
+    kept.push_back(others);
+  }
+  OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_FALSE(fs::exists(stale));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
 }
 
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
@@ -396,15 +456,6 @@ TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {
   EXPECT_EQ(ReadBytes("KEEP.PXM"), "old\r\n");
   EXPECT_EQ(ReadBytes("WORK.DAT"), "record\r\nrecord\r\n");
   EXPECT_EQ(OtherFiles({"DONE.PXM", "KEEP.PXM", "WORK.DAT"}), 0);
-}
-
-// The names of the temporaries in the folder, and the copies among them.
-std::vector<std::string> HiddenNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename());
-  }
-  return names;
 }
 
 constexpr uid_t kOtherUser = 4242;
