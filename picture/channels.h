@@ -1,8 +1,10 @@
 // Numbered text channels: the picture files, the work file and the error report
 // are all read and written through them. Input is read in large blocks; output to
 // a new or emptied file goes to a temporary file beside it that replaces the
-// target only when the channel is closed, complete and flushed, so a failed write
-// never loses the old file. Every failure raises the error table's code.
+// target only when the channel is closed, complete and flushed (or, where a
+// rename would change what the file is, the target is written in place with its
+// old bytes kept), so a failed write never loses the old file. Every failure
+// raises the error table's code.
 #pragma once
 
 #include <string>

@@ -9,8 +9,8 @@
 // by SIGTERM, SIGINT or SIGHUP removes it first. Everywhere else the target is
 // written in place: its old bytes are kept to be put back when the write fails,
 // and, where the folder takes a new file, a whole copy of them lies beside it
-// until the new contents are on the disk. Temporaries and copies are named
-// ".pxm-" and 14 letters whatever the target's name, so every name the file
+// until the new contents are on the disk. Temporaries and copies have names of
+// 20 bytes beginning ".pxm-" whatever the target's name, so every name the file
 // system takes can be written.
 #pragma once
 
