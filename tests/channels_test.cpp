@@ -667,6 +667,12 @@ TEST_F(ChannelsTest, FolderRemovedDuringTheWriteIsPathNotFound) {
     CloseChannel(1);
   });
   EXPECT_EQ(code, kPathNotFound);
+  // The same for an output of pxrender's.
+  fs::create_directory("gone");
+  EXPECT_EQ(WriteFileReplacing(
+                "gone/out.png",
+                [](std::FILE* file) { return std::fputs("png", file) >= 0 && fs::remove("gone"); }, FileRole::kOutput),
+            kPathNotFound);
   EXPECT_EQ(OtherFiles({}), 0);
 }
 
