@@ -48,12 +48,7 @@ void StartEditing() {
   RunKeyLoop();
 }
 
-void CopyLines() {
-  while (!AtEndOfFile(1)) {
-    editor.lineBuffer = ReadWholeLine(1);
-    WriteTextLine(2, editor.lineBuffer);
-  }
-}
+void CopyLines() { CopyWholeLines(1, 2, editor.lineBuffer); }
 
 void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
   OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);

@@ -59,6 +59,8 @@ void WriteLine(Channel& channel, std::string_view text);
 // Writes lines that already end in CR LF: buffered for output, in one write for
 // append.
 void WriteBlock(Channel& channel, std::string_view lines);
+// The same for lines already counted.
+void WriteBlock(Channel& channel, std::string_view lines, int lineCount);
 
 inline void EnsureLookahead(Channel& channel) {
   if (static_cast<std::size_t>(channel.end - channel.pos) < kLookahead && !channel.sourceDone) {

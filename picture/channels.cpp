@@ -236,11 +236,21 @@ void WriteLine(Channel& channel, std::string_view text) {
 }
 
 void WriteBlock(Channel& channel, std::string_view lines) {
-  channel.pending.append(lines);
   int lineCount = 0;
   for (std::size_t at = lines.find("\r\n"); at != std::string_view::npos; at = lines.find("\r\n", at + 2)) {
     ++lineCount;
   }
+  WriteBlock(channel, lines, lineCount);
+}
+
+void WriteBlock(Channel& channel, std::string_view lines, int lineCount) {
+  // A block as large as a flush goes to the file as it is, without a copy.
+  if (channel.mode == ChannelMode::Output && channel.pending.empty() && lines.size() >= kOutputFlushSize) {
+    if (int failure = WriteAllBytes(channel.fd, lines.data(), lines.size())) FailOutput(channel, failure);
+    channel.line += lineCount;
+    return;
+  }
+  channel.pending.append(lines);
   PassOn(channel, lineCount);
 }
 

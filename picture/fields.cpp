@@ -3,6 +3,7 @@
 // field and whatever ends it lie inside the block, it is parsed in place. Anything
 // else, a field running across the end of the block or an unusual form, goes
 // through the byte-by-byte reader, which follows the same rules.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -198,7 +199,121 @@ void ReadLineInto(Channel& channel, std::string& text) {
   if (PeekByte(channel) == '\r') ConsumeLineEnd(channel);
 }
 
+// Sixteen bytes at a time, in the compiler's vector types: SSE2 or NEON where the
+// machine has them, plain bytes elsewhere.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The number of CRs in [begin, end) when every one of them is followed by an
+// LF, -1 otherwise; the byte at end is readable. Such bytes are their own
+// line-by-line copy.
+long CountWholeLineEnds(const char* begin, const char* end) {
+  long count = 0;
+  const char* p = begin;
+  while (end - p >= 16) {
+    // Counted in bytes of the vector: each lane takes at most 255 CRs.
+    Bytes16 crs{};
+    Bytes16 lone{};
+    const char* stop = p + 16 * std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    for (; p < stop; p += 16) {
+      Bytes16 here;
+      Bytes16 next;
+      std::memcpy(&here, p, 16);
+      std::memcpy(&next, p + 1, 16);
+      Bytes16 isCr = reinterpret_cast<Bytes16>(here == '\r');
+      lone |= isCr & reinterpret_cast<Bytes16>(next != '\n');
+      crs -= isCr;
+    }
+    for (int lane = 0; lane < 16; ++lane) {
+      if (lone[lane] != 0) return -1;
+      count += crs[lane];
+    }
+  }
+  for (; p < end; ++p) {
+    if (p[0] != '\r') continue;
+    if (p[1] != '\n') return -1;
+    ++count;
+  }
+  return count;
+}
+
+// The number of lines in [begin, last], up to and including the first whose
+// CR has no LF after it; last is a CR followed by an LF.
+long LinesToFirstLoneCr(const char* begin, const char* last) {
+  long lines = 0;
+  for (const char* p = begin; p < last; ++p) {
+    if (*p != '\r') continue;
+    ++lines;
+    if (p[1] != '\n') return lines;
+  }
+  return lines;
+}
+
 }  // namespace detail
+
+void CopyWholeLines(int from, int to, std::string& lastLine) {
+  detail::Channel& source = detail::InputChannel(from);
+  detail::Channel& target = detail::WritingChannel(to);
+  // How much of the current line has been copied when it runs on past the end
+  // of a block: it counts against the longest line a read takes.
+  std::size_t carried = 0;
+  const auto copyOneLine = [&] {
+    std::string line;
+    detail::ReadLineInto(source, line);
+    if (carried + line.size() > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
+    if (carried == 0) lastLine.clear();
+    lastLine += line;
+    detail::WriteLine(target, line);
+    carried = 0;
+  };
+  lastLine.clear();
+  while (!detail::AtEnd(source)) {
+    detail::EnsureLookahead(source);
+    const char* begin = source.pos;
+    const char* end = source.end;
+    // The block's whole lines, up to its last CR LF, go across in one piece when
+    // they all end in CR LF, as the programs themselves write them.
+    const char* lastCrLf = end;
+    do {
+      lastCrLf = static_cast<const char*>(memrchr(begin, '\r', static_cast<std::size_t>(lastCrLf - begin)));
+    } while (lastCrLf && (lastCrLf + 1 == end || lastCrLf[1] != '\n'));
+    if (lastCrLf) {
+      const long lines = detail::CountWholeLineEnds(begin, lastCrLf + 1);
+      if (lines < 0) {
+        // A CR without an LF: the lines up to it go one at a time, as a read of
+        // each line and a write of it take them.
+        for (long slow = detail::LinesToFirstLoneCr(begin, lastCrLf); slow > 0; --slow) copyOneLine();
+        continue;
+      }
+      const char* firstCr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+      if (carried + static_cast<std::size_t>(firstCr - begin) > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
+      const char* previousCr =
+          lines > 1 ? static_cast<const char*>(memrchr(begin, '\r', static_cast<std::size_t>(lastCrLf - begin)))
+                    : nullptr;
+      if (previousCr) {
+        lastLine.assign(previousCr + 2, lastCrLf);
+      } else {
+        if (carried == 0) lastLine.clear();
+        lastLine.append(begin, lastCrLf);
+      }
+      source.pos = lastCrLf + 2;
+      source.line += static_cast<int>(lines);
+      detail::WriteBlock(target, {begin, static_cast<std::size_t>(source.pos - begin)}, static_cast<int>(lines));
+      carried = 0;
+      continue;
+    }
+    if (!std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) && !source.sourceDone) {
+      // A line running on past the block goes across as far as it is read.
+      if (carried == 0) lastLine.clear();
+      carried += static_cast<std::size_t>(end - begin);
+      if (carried > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
+      lastLine.append(begin, end);
+      detail::WriteBlock(target, {begin, static_cast<std::size_t>(end - begin)}, 0);
+      source.pos = end;
+      continue;
+    }
+    copyOneLine();
+  }
+}
 
 void WriteTextLine(int channel, std::string_view text) {
   detail::WriteLine(detail::WritingChannel(channel), text);

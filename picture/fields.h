@@ -20,4 +20,9 @@ std::string ReadTextField(int channel);
 float ReadNumberField(int channel);
 std::string ReadWholeLine(int channel);
 
+// Copies the rest of channel from to channel to as reading each line whole and
+// writing it back would, a block at a time; lastLine ends holding the last line
+// copied.
+void CopyWholeLines(int from, int to, std::string& lastLine);
+
 }  // namespace pxm

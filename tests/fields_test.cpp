@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,102 @@ TEST_F(FieldsTest, ShortHeaderIsPastTheEnd) {
   WriteBytes("SHORT.PXM", "PXM10\r\nPixmora File by Tarnwick\r\nSHORT.PXM\r\n");
   OpenChannel(1, "SHORT.PXM", ChannelMode::Input);
   EXPECT_EQ(ErrorOf([] { ReadPictureHeader(1); }), kInputPastEndOfFile);
+}
+
+// What a copy leaves: the target's bytes (or the error raised), the last line
+// copied and the line the source stands at.
+struct CopyOutcome {
+  int error = 0;
+  std::string bytes;
+  std::string lastLine;
+  int sourceLine = 0;
+  bool operator==(const CopyOutcome&) const = default;
+};
+
+template <typename Copy>
+CopyOutcome CopyFile(const std::string& bytes, Copy copy) {
+  WriteBytes("SOURCE.DAT", bytes);
+  CopyOutcome outcome;
+  OpenChannel(1, "SOURCE.DAT", ChannelMode::Input);
+  OpenChannel(2, "TARGET.DAT", ChannelMode::Output);
+  outcome.error = ErrorOf([&] { copy(outcome.lastLine); });
+  outcome.sourceLine = ChannelLine(1);
+  if (outcome.error != 0) {
+    AbandonAllChannels();
+    return outcome;
+  }
+  CloseChannel(1);
+  CloseChannel(2);
+  outcome.bytes = ReadBytes("TARGET.DAT");
+  return outcome;
+}
+
+// The block copy must write what reading every line whole and writing it back
+// writes, wherever lines, odd line ends and the end of a 64 KiB block fall.
+TEST_F(FieldsTest, BlockCopyWritesWhatTheLineCopyWrites) {
+  const std::string block(64 * 1024, 'x');
+  const std::string records = [] {
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text += "set\r\n " + std::to_string(i % 640) + " \r\n 20 \r\n 1 \r\n";
+    return text;
+  }();
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty file", ""},
+      {"no line end at the end", "PXM10\r\nabc"},
+      {"lone CR", "ab\rcd\r\nef\r\n"},
+      {"lone CR in a short file", "a\rb\r\n"},
+      {"lone CR just before the block's last line end", records.substr(0, 65500) + "ab\rc\r\n" + records},
+      {"CR at the very end", "ab\r\ncd\r"},
+      {"lone LFs stay in their line", "a\nb\r\n\n\r\n"},
+      {"empty lines", "\r\n\r\n\r\n"},
+      {"0x1A ends the file", "ab\r\ncd\x1a\r\nef\r\n"},
+      {"records over several blocks", records},
+      {"records with a lone CR deep inside", records.substr(0, 100000) + "\r" + records.substr(100000)},
+      {"records with a trailing unended line", records + "end"},
+      {"CR LF split by a block end", block.substr(0, block.size() - 1) + "\r\nnext\r\n"},
+      {"line over several blocks", block + block + block + "\r\n" + records.substr(0, 5000)},
+      {"longest line", std::string(1 << 20, 'y') + "\r\nz\r\n"},
+      {"line one byte too long", std::string((1 << 20) + 1, 'y') + "\r\n"},
+      {"line too long without CR", std::string((1 << 20) + 5, 'y')},
+      {"long line after records", records + std::string((1 << 20) + 1, 'y') + "\r\n"},
+  };
+  // Seeded soups of the bytes that matter, in lines of every length.
+  std::mt19937 random(20261224);
+  for (int soup = 0; soup < 40; ++soup) {
+    std::string bytes;
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 300000)(random);
+    const char alphabet[] = {'\r', '\n', 'a', ' ', '\r', '\n'};
+    const int rare = soup % 4;
+    while (bytes.size() < size) {
+      int pick = std::uniform_int_distribution<int>(0, 99)(random);
+      if (pick < 80) {
+        bytes += "set\r\n 12 \r\n";
+      } else if (pick < 80 + rare * 5) {
+        bytes += alphabet[std::uniform_int_distribution<int>(0, 5)(random)];
+      } else {
+        bytes += std::string(std::uniform_int_distribution<std::size_t>(0, 70000)(random), 'q') + "\r\n";
+      }
+    }
+    cases.emplace_back("soup " + std::to_string(soup), bytes);
+  }
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    CopyOutcome byLines = CopyFile(bytes, [](std::string& lastLine) {
+      while (!AtEndOfFile(1)) {
+        lastLine = ReadWholeLine(1);
+        WriteTextLine(2, lastLine);
+      }
+    });
+    CopyOutcome byBlocks = CopyFile(bytes, [](std::string& lastLine) { CopyWholeLines(1, 2, lastLine); });
+    EXPECT_EQ(byBlocks.error, byLines.error);
+    if (byLines.error == 0) {
+      EXPECT_EQ(byBlocks.bytes.size(), byLines.bytes.size());
+      EXPECT_TRUE(byBlocks.bytes == byLines.bytes);
+      EXPECT_EQ(byBlocks.lastLine.size(), byLines.lastLine.size());
+      EXPECT_TRUE(byBlocks.lastLine == byLines.lastLine);
+      EXPECT_EQ(byBlocks.sourceLine, byLines.sourceLine);
+    }
+  }
 }
 
 }  // namespace
