@@ -1,8 +1,8 @@
 // The menu is shown anew after every key but Esc, so it always shows the values
 // in memory. Header items only set headerChanged; the work file is rewritten
 // once, when the menu is left. F1 stays armed: its help is served after the next
-// key or entry is read, redraws the picture from the work file and arms F2 to F7
-// again, and the menu then goes on on the graphics screen.
+// key or entry is read and stored, redraws the picture from the work file and
+// arms F2 to F7 again, and the menu then goes on on the graphics screen.
 #include "editor/settings_menu.h"
 
 #include <string>
@@ -61,12 +61,14 @@ void ChooseScreenMode() {
 
 void ActOnChoice() {
   const std::string& choice = editor.menuChoice;
+  // The entries are stored before a help pressed during them is served: its
+  // redraw reads the work file's header back over them.
   if (choice == "1") {
-    editor.title = ReadLine("Titel: ");
+    ReadLineInto("Titel: ", editor.title);
     editor.headerChanged = 1;
   } else if (choice == "2") {
     PrintText("Beschreibung:");
-    editor.description = ReadLine("");
+    ReadLineInto("", editor.description);
     editor.headerChanged = 1;
   } else if (choice == "3") {
     ChooseScreenMode();

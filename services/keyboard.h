@@ -40,6 +40,9 @@ struct FieldEntry {
 FieldEntry ReadField(std::string_view prompt, QuestionMark questionMark, FieldKind kind);
 // Prints the prompt and returns the typed line unchanged.
 std::string ReadLine(std::string_view prompt);
+// The same, storing the line in `line` before the read's check point: a handler
+// served there finds the entry already in place, and may replace it.
+void ReadLineInto(std::string_view prompt, std::string& line);
 
 // Waits the given seconds or until a key is pressed; the key stays in the buffer.
 void SleepSeconds(float seconds);

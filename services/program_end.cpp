@@ -24,14 +24,16 @@ bool& Ending() {
   return ending;
 }
 
+void EndBySignal(int) { EndSwitchedOffAtOnce(); }
+
+}  // namespace
+
 // Only calls that are safe in a signal handler: the hooks and the display's end
 // are not, and a switched-off machine runs neither.
-void EndBySignal(int) {
+void EndSwitchedOffAtOnce() {
   DropReplacementsInSignalHandler();
   ::_exit(kSwitchedOffStatus);
 }
-
-}  // namespace
 
 void EndOnSignals() {
   struct sigaction action {};

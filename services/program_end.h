@@ -23,4 +23,10 @@ constexpr int kSwitchedOffStatus = 3;
 // progress; the files being replaced stay as they were. The mains call it first.
 void EndOnSignals();
 
+// That switch-off, at once: the replacements in progress are dropped and the
+// process exits with kSwitchedOffStatus, running neither the hooks, nor the
+// snapshot, nor the display's end, nor any destructor. Safe in a signal handler,
+// and where the display itself is lost (its connection to the window system broke).
+[[noreturn]] void EndSwitchedOffAtOnce();
+
 }  // namespace pxm

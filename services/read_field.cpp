@@ -140,10 +140,15 @@ FieldEntry ReadField(std::string_view prompt, QuestionMark questionMark, FieldKi
 }
 
 std::string ReadLine(std::string_view prompt) {
-  PrintText(prompt, LineEnd::Without);
-  std::string line = TypeLine();
-  CheckPoint();
+  std::string line;
+  ReadLineInto(prompt, line);
   return line;
+}
+
+void ReadLineInto(std::string_view prompt, std::string& line) {
+  PrintText(prompt, LineEnd::Without);
+  line = TypeLine();
+  CheckPoint();
 }
 
 }  // namespace pxm

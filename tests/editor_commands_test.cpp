@@ -271,6 +271,10 @@ TEST_F(EditorCommandsTest, MenuItemsChangeWhatTheyNameAndTheHeaderOnLeaving) {
       {"step: 2.5", "62.5{Enter}", 1, unchanged, 1, 12, 1, 2.5f},
       {"step: -3", "6-3{Enter}", 1, unchanged, 1, 12, 1, -3},
       {"all three header items", "1T{Enter}2D{Enter}32", 1, {"T", "D", " 13 "}, 0, 13, 1, 5},
+      // F1 during an entry is served once the entry is stored; the help's redraw
+      // reads the work file's header back over it, and the rewrite writes that.
+      {"title, F1 while typing", "1Ne{F1}u{Enter}x", 1, {"Bild", "Ein Test", " 12 "}, 0, 12, 1, 5},
+      {"description, F1 while typing", "2Ein {F1}Haus{Enter}x", 1, {"Bild", "Ein Test", " 12 "}, 0, 12, 1, 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -242,19 +242,60 @@ TEST_F(WindowSmokeTest, RefusedNameSoundsTheBell) {
   EXPECT_NEAR(hertz, 800.0, 20.0);
 }
 
-// Closing the window by its close button (a WM_DELETE_WINDOW message) and
-// destroying it from outside are both a switch-off, without any X error.
-TEST_F(WindowSmokeTest, ClosingTheWindowEndsTheProgramAtOnce) {
-  if (!OnPath("python3")) GTEST_SKIP() << "python3 is needed to ask the window to close";
-  const struct {
-    const char* label;
-    std::vector<std::string> closer;
-  } rows[] = {
-      {"close button", {"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py"}},
-      {"destroyed", {"xdotool", "windowclose"}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.label);
+// The ways a window is taken from a running program, each a switch-off: its
+// close button (a WM_DELETE_WINDOW message), destroying it from outside, killing
+// its connection to the X server (as xkill does), and the server going away.
+struct WindowLoss {
+  const char* label;
+  std::vector<std::string> command;  // given the window; none: the X server stops
+};
+
+const WindowLoss kWindowLosses[] = {
+    {"close button", {"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py"}},
+    {"destroyed", {"xdotool", "windowclose"}},
+    {"killed", {"xdotool", "windowkill"}},
+    {"X server gone", {}},
+};
+
+class WindowLossTest : public WindowSmokeTest {
+ protected:
+  void SetUp() override {
+    WindowSmokeTest::SetUp();
+    if (!IsSkipped() && !OnPath("python3")) GTEST_SKIP() << "python3 is needed to ask the window to close";
+  }
+
+  // After the server went, the next case gets a new one.
+  void EnsureScreen() {
+    if (screen_->Ready()) return;
+    screen_ = std::make_unique<VirtualScreen>(dir_ / "xvfb.log");
+    ASSERT_TRUE(screen_->Ready()) << ReadFileBytes(dir_ / "xvfb.log");
+  }
+
+  void Lose(const WindowLoss& loss, const std::string& window) {
+    if (loss.command.empty()) {
+      screen_->Stop();
+      return;
+    }
+    std::vector<std::string> command = loss.command;
+    command.push_back(window);
+    // xdotool reports the close message it sends after destroying as failed.
+    Tool(command);
+  }
+
+  // The program ended as switched off, and wrote nothing but the line the tests
+  // wait for: no word from Xlib about the lost window or connection.
+  void ExpectSwitchedOff(Child& program, const std::string& log) {
+    const std::optional<int> status = program.Wait(10s);
+    const std::string errors = ReadFileBytes(dir_ / (log + ".err"));
+    EXPECT_EQ(status, kSwitchedOffStatus) << errors;
+    EXPECT_EQ(errors, "pixmora: first frame presented\n");
+  }
+};
+
+TEST_F(WindowLossTest, TheCreatorEndsAtOnceWithNothingWritten) {
+  for (const WindowLoss& loss : kWindowLosses) {
+    SCOPED_TRACE(loss.label);
+    EnsureScreen();
     std::unique_ptr<Child> program = StartCreator();
     ASSERT_TRUE(WaitForFirstFrame(*program)) << ReadFileBytes(dir_ / "pxnew.err");
     const std::string window = FocusCreatorWindow();
@@ -262,15 +303,42 @@ TEST_F(WindowSmokeTest, ClosingTheWindowEndsTheProgramAtOnce) {
     // Half-way through the dialogue: the name is typed, nothing is written yet.
     ASSERT_TRUE(Keys({"space"}));
     ASSERT_TRUE(Type("offen"));
-    std::vector<std::string> closer = row.closer;
-    closer.push_back(window);
-    // xdotool reports the close message it sends after destroying as failed.
-    Tool(closer);
-
-    std::optional<int> status = program->Wait(10s);
-    EXPECT_EQ(status, kSwitchedOffStatus) << ReadFileBytes(dir_ / "pxnew.err");
-    EXPECT_EQ(ReadFileBytes(dir_ / "pxnew.err").find("BadWindow"), std::string::npos);
+    Lose(loss, window);
+    ExpectSwitchedOff(*program, "pxnew");
     EXPECT_FALSE(fs::exists(dir_ / "OFFEN.PXM"));
+  }
+}
+
+// The editor loses its window after drawing a point: the work file keeps the
+// point's record, the picture stays as it was.
+TEST_F(WindowLossTest, TheEditorEndsAtOnceKeepingItsWorkFile) {
+  const std::string picture = PictureHeaderBytes("Haus");
+  // The cursor starts at 0,0 in colour 1.
+  const std::string drawn = picture + CrLfLines({"set", " 0 ", " 0 ", " 1 "});
+  for (const WindowLoss& loss : kWindowLosses) {
+    SCOPED_TRACE(loss.label);
+    EnsureScreen();
+    WriteFileBytes(dir_ / "BILD.PXM", picture);
+    fs::remove(dir_ / "NEWLINE.DAT");
+    std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH, "pxedit");
+    ASSERT_TRUE(WaitForFirstFrame(*program, "pxedit")) << ReadFileBytes(dir_ / "pxedit.err");
+    const std::string window = FocusCreatorWindow("pxedit");
+    ASSERT_FALSE(window.empty());
+    // The banner's key, the name, the keys before the picture, then a point.
+    ASSERT_TRUE(Type("xbild"));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(Type("xxx"));
+    ASSERT_TRUE(Keys({"space"}));
+    const auto deadline = Clock::now() + 20s;
+    while (ReadFileBytes(dir_ / "NEWLINE.DAT") != drawn && Clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), drawn);
+    Lose(loss, window);
+    ExpectSwitchedOff(*program, "pxedit");
+    EXPECT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), drawn);
+    EXPECT_EQ(ReadFileBytes(dir_ / "BILD.PXM"), picture);
+    EXPECT_FALSE(fs::exists(dir_ / "error.dat"));
   }
 }
 

@@ -165,6 +165,12 @@ class VirtualScreen {
   bool Ready() const { return !name_.empty(); }
   const std::string& Name() const { return name_; }
 
+  // The server goes away under its clients, as when it crashes.
+  void Stop() {
+    if (server_) server_->Stop();
+    name_.clear();
+  }
+
  private:
   std::unique_ptr<Child> server_;
   std::string name_;

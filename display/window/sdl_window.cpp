@@ -209,6 +209,19 @@ int NoteGoneWindow(::Display* display, XErrorEvent* error) {
   return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
 }
 
+// The connection to the X server is lost: the program's client was killed (xkill,
+// xdotool windowkill) or the server went away. Xlib's own handler prints and
+// calls exit(), whose clean-up would take the window down through the dead
+// connection and wait for its answers for ever; the machine is switched off at
+// once instead, as by a signal.
+int EndOnLostConnection(::Display*) { EndSwitchedOffAtOnce(); }
+
+#ifdef PIXMORA_HAVE_X_IO_ERROR_EXIT_HANDLER
+// Where Xlib ends the process itself after an I/O error handler returned (any
+// handler put in place of the one above), it ends the same way.
+void EndAfterLostConnection(::Display*, void*) { EndSwitchedOffAtOnce(); }
+#endif
+
 // X takes the window title as UTF-8 (_NET_WM_NAME) only while Xlib's character
 // type locale is a UTF-8 one; with none set the en dash of the title would
 // reach the window manager as raw bytes. The locale is changed only while the
@@ -411,6 +424,8 @@ void SdlWindow::Open(std::string_view title) {
     FailToOpen("Das Fenster lässt sich nicht öffnen (Treiber " + driver + "): " + SDL_GetError() + ".");
   }
   sdlStarted_ = true;
+  // For every connection SDL keeps to the X server, from the window's making on.
+  XSetIOErrorHandler(EndOnLostConnection);
 
   const std::string titleText(title);
   std::optional<Utf8CharacterType> utf8Title(std::in_place);
@@ -451,6 +466,9 @@ void SdlWindow::InstallXErrorHandler() {
   if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   xWindow_ = info.info.x11.window;
   previousXErrorHandler = XSetErrorHandler(NoteGoneWindow);
+#ifdef PIXMORA_HAVE_X_IO_ERROR_EXIT_HANDLER
+  XSetIOErrorExitHandler(info.info.x11.display, EndAfterLostConnection, nullptr);
+#endif
   // The raw X events tell when the window is destroyed from outside.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
