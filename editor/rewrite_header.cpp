@@ -1,7 +1,9 @@
 // The header goes out to "TEST.DAT" with the new lines and the records behind
 // them, and "TEST.DAT" is then copied back over the work file. Both copies go
 // beside their targets and replace them only when complete, so a failure at any
-// point leaves the work file whole, with every record in it. F1, F2, F3 and F5
+// point leaves the work file whole, with every record in it. Only the work file
+// is synced: "TEST.DAT" is scratch, read back at once, and a power cut that
+// takes it takes nothing the work file does not hold. F1, F2, F3 and F5
 // are held off throughout; every step begins with a check point, at which F4,
 // F6 and F7 may run.
 #include "editor/rewrite_header.h"
@@ -45,7 +47,7 @@ void RewriteHeader() {
   CloseChannel(1);
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
-  OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram);
+  OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram, FileRole::kScratch);
   WriteNewHeader();
   CheckPoint();
   CopyLines();

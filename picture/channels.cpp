@@ -124,9 +124,9 @@ void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
 // Returns the file the channel will replace: a link under a user's name is
 // followed where the kernel's rule for shared folders allows, so the file it
 // names gets the new contents and the link stays.
-std::string OpenOutput(Channel& channel, const std::string& path, NameFrom from) {
+std::string OpenOutput(Channel& channel, const std::string& path, NameFrom from, FileRole role) {
   auto replacement = std::make_unique<FileReplacement>();
-  if (int code = replacement->Begin(path, FileRole::kDocument, from)) RaiseError(code);
+  if (int code = replacement->Begin(path, role, from)) RaiseError(code);
   channel.fd = replacement->descriptor();
   std::string target = replacement->target();
   channel.replacement = std::move(replacement);
@@ -256,7 +256,7 @@ void WriteBlock(Channel& channel, std::string_view lines, int lineCount) {
 
 }  // namespace detail
 
-void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from) {
+void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from, FileRole role) {
   detail::Channel& channel = detail::ChannelSlot(number);
   if (channel.open) RaiseError(kFileAlreadyOpen);
   if (osPath.empty() || osPath.find('\0') != std::string::npos) RaiseError(kBadFileName);
@@ -264,7 +264,7 @@ void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, 
   std::string target = osPath;
   switch (mode) {
     case ChannelMode::Input: detail::OpenInput(channel, osPath, from); break;
-    case ChannelMode::Output: target = detail::OpenOutput(channel, osPath, from); break;
+    case ChannelMode::Output: target = detail::OpenOutput(channel, osPath, from, role); break;
     case ChannelMode::Append: detail::OpenAppend(channel, osPath, from); break;
   }
   channel.open = true;
@@ -273,9 +273,9 @@ void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, 
   channel.targetPath = std::move(target);
 }
 
-void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from) {
+void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from, FileRole role) {
   detail::ChannelSlot(number);
-  OpenChannelAtPath(number, detail::OsPath(name), mode, from);
+  OpenChannelAtPath(number, detail::OsPath(name), mode, from, role);
 }
 
 void CloseChannel(int number) {

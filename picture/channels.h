@@ -21,10 +21,13 @@ constexpr int kMaxChannel = 15;
 // name is code page 437 and relative to the current directory; it reaches the
 // operating system as UTF-8. A name with a directory part is error 64. from
 // says who chose the name, which decides whether a link under it is followed.
-void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from = NameFrom::kUser);
+// An output's role says what its replacement waits for (services/file_paths.h).
+void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from = NameFrom::kUser,
+                 FileRole role = FileRole::kDocument);
 // For tools given a path on their command line: the path is the operating
 // system's own (UTF-8) and may name any folder.
-void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from = NameFrom::kUser);
+void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from = NameFrom::kUser,
+                       FileRole role = FileRole::kDocument);
 // Closing a channel that is not open does nothing.
 void CloseChannel(int number);
 // True when no byte is left before the end of the file or before a 0x1A byte.

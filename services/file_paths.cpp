@@ -379,7 +379,7 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return ErrorCodeForPath(errno, target);
   }
   target_ = target;
-  if (role_ == FileRole::kDocument) RemoveStaleTemporaries(target);
+  if (role_ != FileRole::kOutput) RemoveStaleTemporaries(target);
   // A rename would cut a second link off from the new contents, or give the
   // file to the process, or is refused by a sticky folder.
   if (targetExists && (info.st_nlink != 1 || !MayGiveOwnerBack(info) || !MayReplaceName(folder, info))) {
@@ -503,7 +503,7 @@ int FileReplacement::Commit() {
     // beyond them go only once everything else is on the disk, and their copy
     // only then.
     off_t length = ::lseek(fd_, 0, SEEK_CUR);
-    if (length < 0 || ::ftruncate(fd_, length) != 0 || ::fsync(fd_) != 0) {
+    if (length < 0 || ::ftruncate(fd_, length) != 0 || (role_ != FileRole::kScratch && ::fsync(fd_) != 0)) {
       int code = ErrorCodeFromErrno(errno);
       Abandon();
       return code;
@@ -522,7 +522,7 @@ int FileReplacement::Commit() {
     // The new contents are on the disk; a failing close only reports it.
     return ::close(fd) != 0 ? ErrorCodeFromErrno(errno) : 0;
   }
-  if (::fsync(fd_) != 0) {
+  if (role_ != FileRole::kScratch && ::fsync(fd_) != 0) {
     int code = ErrorCodeFromErrno(errno);
     Abandon();
     return code;

@@ -52,8 +52,11 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // it takes its name, but its folder is neither synced nor searched, which in a
 // folder of thousands of outputs costs more than drawing one. A power cut may
 // then bring back the older output, or none, and a rare killed run may leave a
-// hidden temporary beside it.
-enum class FileRole { kDocument, kOutput };
+// hidden temporary beside it. A scratch file (TEST.DAT) is written by a program
+// only to be copied into a document at once: the copy is what goes to the disk,
+// so the scratch file itself is not synced at all; a power cut may leave it
+// empty or missing, never the document.
+enum class FileRole { kDocument, kOutput, kScratch };
 
 
 // One replacement of a file in progress. Begin opens it, the caller writes to

@@ -183,13 +183,16 @@ void FaultInjectionTest::CheckEveryFileCall() {
   const long last = CallCount(log);
   ASSERT_GT(last, first) << log;
 
-  // Every new file reaches the disk before it takes its name.
+  // Every new file reaches the disk before it takes its name, but for the
+  // header rewrite's scratch file TEST.DAT: only the work file copied from it
+  // needs to outlive a power cut.
   bool synced = false;
   for (long at = 1; at <= last; ++at) {
     const std::string line = CallLine(log, at);
     if (line.find(" fsync ") != std::string::npos) synced = true;
     if (line.find(" rename ") != std::string::npos) {
-      EXPECT_TRUE(synced) << "not synced before " << line;
+      const bool scratch = line.ends_with("/TEST.DAT") || line.ends_with(" TEST.DAT");
+      EXPECT_TRUE(synced || scratch) << "not synced before " << line;
       synced = false;
     }
   }
