@@ -26,12 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The inputs in one folder of the repository. A missing folder is a fault of the
+// checkout (its finds would go unreplayed), not an empty set; the folder's own
+// README.md is no input.
 std::vector<fs::path> FilesIn(const std::string& folder) {
   std::vector<fs::path> files;
   fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / folder;
+  EXPECT_TRUE(fs::is_directory(dir)) << dir << " is missing";
   if (!fs::is_directory(dir)) return files;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
   }
   return files;
 }
