@@ -110,5 +110,18 @@ TEST(FuzzFixturesTest, EveryKeyInputPassesTheSessionChecks) {
   }
 }
 
+// An input names the alphabet it was written with; one of no known version would
+// be read with keys it never meant, so it is refused before any key is typed.
+TEST(FuzzFixturesTest, AKeyInputOfNoKnownVersionIsRefused) {
+  test::ScratchDir dir("fuzz-keys-version");
+  for (std::uint8_t version : {std::uint8_t{0}, static_cast<std::uint8_t>(fuzz::kKeyInputVersion + 1)}) {
+    const std::uint8_t input[] = {version, 0, 0, 1, 2, 3};
+    EXPECT_EQ(fuzz::RunKeySession(input, sizeof input, dir.path().string()),
+              "no key alphabet has the version " + std::to_string(version));
+  }
+  const std::uint8_t current[] = {fuzz::kKeyInputVersion, 0, 0, 1, 2, 3};
+  EXPECT_EQ(fuzz::RunKeySession(current, sizeof current, dir.path().string()), "");
+}
+
 }  // namespace
 }  // namespace pxm
