@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a fixed time on a copy of its seed corpus, so the
-# repository's corpus is never changed. The target's name picks its corpus and
+# repository's corpus is never changed: it is merged anew (-merge=1 into a fresh
+# folder, the hand-named seeds first) only when a run's coverage is higher than
+# the committed corpus gives, so a commit never rewrites inputs that add nothing. The target's name picks its corpus and
 # dictionary: fuzz_picture uses tests/fuzz/corpus/picture (plus the sample
 # pictures) and tests/fuzz/picture.dict, fuzz_keys uses tests/fuzz/corpus/keys.
 # Any crash, sanitizer report, leak, timeout or memory blow-up fails the run; its

@@ -482,11 +482,20 @@ TEST_F(EditorSoakTest, RandomKeysRecordExactlyWhatTheyDraw) {
   }
 }
 
+// gcc names the sanitizer with a macro, clang 14 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // A run of 10,000 keys needs no more memory than one of 1,000. AddressSanitizer's
 // own allocator and quarantine would dwarf the editor's memory, so the sanitizer
 // build leaves the comparison to its leak check at each program's end.
 TEST_F(EditorSoakTest, MemoryStaysFlatOverALongRun) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PIXMORA_ADDRESS_SANITIZER)
   GTEST_SKIP() << "peak memory under AddressSanitizer measures its allocator";
 #endif
   long peakKb[2] = {};

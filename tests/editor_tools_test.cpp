@@ -145,17 +145,50 @@ TEST_F(EditorToolsTest, ArrowKeysMoveWhatTheToolSays) {
   }
 }
 
-TEST_F(EditorToolsTest, ArrowKeysCopyThePreviousValuesFirst) {
-  LoadEmpty();
-  editor.cursorX = 10;
-  editor.endX = 30;
-  editor.radius = 5;
-  SetTool({2, 0, 1});
-  Keys("{Up}");
-  EXPECT_EQ(editor.previousCursorX, 10);
-  EXPECT_EQ(editor.previousEndX, 30);
-  EXPECT_EQ(editor.previousRadius, 5);
-  EXPECT_EQ(editor.radius, 6);
+// An arrow key redraws the preview where it went and wipes it where it was: the
+// circle as it stood before the key (its old radius while sized, its old centre
+// while moved), the line at its old ends.
+TEST_F(EditorToolsTest, ArrowKeysWipeThePreviewWhereItWas) {
+  struct Point {
+    int x, y;
+  };
+  struct Row {
+    const char* situation;
+    ToolState tool;
+    std::string key;
+    std::vector<Point> wiped, drawn;
+  };
+  // End point (30, 40), radius 5, cursor (10, 20); the line runs diagonally.
+  std::vector<Point> oldLine, movedLine;
+  for (int i = 1; i < 20; ++i) {
+    oldLine.push_back({10 + i, 20 + i});
+    movedLine.push_back({11 + i, 20 + i});
+  }
+  const Row rows[] = {
+      {"circle sizing", {2, 0, 1}, "{Up}", {{25, 40}, {35, 40}}, {{24, 40}, {36, 40}}},
+      {"circle moving", {2, 0, 2}, "{Left}", {{35, 40}, {25, 40}}, {{24, 40}, {34, 40}}},
+      {"line moving", {1, 2, 0}, "{Right}", oldLine, movedLine},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.situation);
+    LoadEmpty();
+    editor.cursorX = 10;
+    editor.cursorY = 20;
+    editor.endX = 30;
+    editor.endY = 40;
+    editor.radius = 5;
+    editor.colour = 7;
+    SetTool(row.tool);
+    // The preview as the last key left it.
+    if (row.tool.toolMode == 2) {
+      DrawCircle(30, 40, 5, 7);
+    } else {
+      DrawLine(30, 40, 10, 20, 7, LineShape::Line);
+    }
+    Keys(row.key);
+    for (const Point& p : row.wiped) EXPECT_EQ(Pixel(p.x, p.y), 0) << "wiped at " << p.x << "," << p.y;
+    for (const Point& p : row.drawn) EXPECT_EQ(Pixel(p.x, p.y), 7) << "drawn at " << p.x << "," << p.y;
+  }
 }
 
 TEST_F(EditorToolsTest, QuickMoveStepsByItsLength) {

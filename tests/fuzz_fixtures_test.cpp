@@ -26,12 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The inputs in one folder of the repository. A missing folder is a fault of the
+// checkout (its finds would go unreplayed), not an empty set; the folder's own
+// README.md is no input.
 std::vector<fs::path> FilesIn(const std::string& folder) {
   std::vector<fs::path> files;
   fs::path dir = fs::path(PIXMORA_SOURCE_DIR) / folder;
+  EXPECT_TRUE(fs::is_directory(dir)) << dir << " is missing";
   if (!fs::is_directory(dir)) return files;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
   }
   return files;
 }
@@ -104,6 +108,19 @@ TEST(FuzzFixturesTest, EveryKeyInputPassesTheSessionChecks) {
                                   dir.path().string()),
               "");
   }
+}
+
+// An input names the alphabet it was written with; one of no known version would
+// be read with keys it never meant, so it is refused before any key is typed.
+TEST(FuzzFixturesTest, AKeyInputOfNoKnownVersionIsRefused) {
+  test::ScratchDir dir("fuzz-keys-version");
+  for (std::uint8_t version : {std::uint8_t{0}, static_cast<std::uint8_t>(fuzz::kKeyInputVersion + 1)}) {
+    const std::uint8_t input[] = {version, 0, 0, 1, 2, 3};
+    EXPECT_EQ(fuzz::RunKeySession(input, sizeof input, dir.path().string()),
+              "no key alphabet has the version " + std::to_string(version));
+  }
+  const std::uint8_t current[] = {fuzz::kKeyInputVersion, 0, 0, 1, 2, 3};
+  EXPECT_EQ(fuzz::RunKeySession(current, sizeof current, dir.path().string()), "");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// The PNG files of pxrender and of the headless snapshots, decoded, against
-// references written by the first PNG writer (24-bit RGB) in tests/png-reference:
-// however the files are encoded, every unscaled picture and every snapshot must
-// decode to exactly the same pixels.
+// The PNG files of pxrender and of the headless snapshots, decoded, against the
+// references in tests/png-reference: however the files are encoded, every
+// unscaled picture and every snapshot must decode to exactly the same pixels. On
+// a difference the output is kept beside its reference as NAME-ACTUAL.png and
+// the first differing pixel is named. scripts/make-png-references.sh writes the
+// references anew (PXM_WRITE_PNG_REFERENCES=1), after a change meant to alter
+// what the programs draw.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,15 +32,13 @@ fs::path Reference(const std::string& name) {
 
 fs::path Sample(const std::string& name) { return fs::path(PIXMORA_SOURCE_DIR) / "samples" / name; }
 
-// Rows of the image a comparison passes over, [first, last).
-struct RowBand {
-  int first, last;
-};
+bool WritingReferences() {
+  const char* write = std::getenv("PXM_WRITE_PNG_REFERENCES");
+  return write != nullptr && std::string(write) == "1";
+}
 
-// The first differing pixel, or "" when both decode to the same image (outside the
-// given bands of rows and the top-left pixel, when asked to skip them).
-std::string Difference(const fs::path& expectedFile, const fs::path& actualFile,
-                       const std::vector<RowBand>& skipped = {}, bool skipTopLeft = false) {
+// The first differing pixel, or "" when both decode to the same image.
+std::string FirstDifference(const fs::path& expectedFile, const fs::path& actualFile) {
   std::optional<RgbImage> expected = ReadPng(expectedFile);
   std::optional<RgbImage> actual = ReadPng(actualFile);
   if (!expected) return "reference unreadable: " + expectedFile.string();
@@ -46,18 +48,33 @@ std::string Difference(const fs::path& expectedFile, const fs::path& actualFile,
            std::to_string(expected->width) + "x" + std::to_string(expected->height);
   }
   for (int y = 0; y < expected->height; ++y) {
-    bool skip = false;
-    for (const RowBand& band : skipped) skip = skip || (y >= band.first && y < band.last);
-    if (skip) continue;
     for (int x = 0; x < expected->width; ++x) {
-      if (skipTopLeft && x == 0 && y == 0) continue;
       if (expected->At(x, y) != actual->At(x, y)) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+        return "first differing pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
                std::to_string(actual->At(x, y)) + ", expected " + std::to_string(expected->At(x, y));
       }
     }
   }
   return "";
+}
+
+// Compares an output with the reference NAME.png; "" when they agree. On a
+// difference the output is copied beside the reference as NAME-ACTUAL.png.
+std::string Difference(const std::string& name, const fs::path& actualFile) {
+  const fs::path reference = Reference(name + ".png");
+  const fs::path kept = Reference(name + "-ACTUAL.png");
+  if (WritingReferences()) {
+    fs::copy_file(actualFile, reference, fs::copy_options::overwrite_existing);
+    return "";
+  }
+  std::string difference = FirstDifference(reference, actualFile);
+  std::error_code ignored;
+  if (difference.empty()) {
+    fs::remove(kept, ignored);
+    return "";
+  }
+  fs::copy_file(actualFile, kept, fs::copy_options::overwrite_existing, ignored);
+  return difference + " (the output is kept as " + kept.string() + ")";
 }
 
 TEST(PngReferenceTest, UnscaledPicturesDecodeToTheReferencePixels) {
@@ -68,35 +85,21 @@ TEST(PngReferenceTest, UnscaledPicturesDecodeToTheReferencePixels) {
     ScratchDir dir("png-reference");
     ProgramResult result = RunProgram(PXRENDER_PATH, "", dir.path(), {picture.string(), "out.png"});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
-    EXPECT_EQ(Difference(Reference(picture.stem().string() + ".png"), dir / "out.png"), "");
+    EXPECT_EQ(Difference(picture.stem().string(), dir / "out.png"), "");
   }
 }
 
 TEST(PngReferenceTest, SnapshotsDecodeToTheReferencePixels) {
-  // The references of the pictures were taken when the editor showed a loaded
-  // picture alone; it now adds the status line (text row 23), the soft-key line
-  // and the cursor marker at (0, 0), which the comparison passes over.
-  const std::vector<RowBand> mode12Overlays{{352, 368}, {464, 480}};
-  const std::vector<RowBand> mode13Overlays{{176, 184}, {192, 200}};
-  struct Snapshot {
-    const char* name;
-    std::vector<RowBand> skipped;
-    bool skipTopLeft;
-  };
   struct Row {
     const char* program;
     const char* script;
-    std::vector<Snapshot> snapshots;
+    std::vector<const char*> snapshots;
   } rows[] = {
       {PXEDIT_PATH, "{snap snap-banner}xhaus{Enter}{snap snap-prompt}x{snap snap-found}xx{snap snap-haus}x",
-       {{"snap-banner", {}, false},
-        {"snap-prompt", {}, false},
-        {"snap-found", {}, false},
-        {"snap-haus", mode12Overlays, true}}},
-      {PXEDIT_PATH, "xfarben{Enter}xxx{snap snap-farben}x", {{"snap-farben", mode13Overlays, true}}},
-      {PXEDIT_PATH, "xalle16{Enter}xxx{snap snap-alle16}x", {{"snap-alle16", mode12Overlays, true}}},
-      {PXNEW_PATH, "{snap snap-creator}xbild{Enter}Titel{snap snap-typed}{Enter}",
-       {{"snap-creator", {}, false}, {"snap-typed", {}, false}}},
+       {"snap-banner", "snap-prompt", "snap-found", "snap-haus"}},
+      {PXEDIT_PATH, "xfarben{Enter}xxx{snap snap-farben}x", {"snap-farben"}},
+      {PXEDIT_PATH, "xalle16{Enter}xxx{snap snap-alle16}x", {"snap-alle16"}},
+      {PXNEW_PATH, "{snap snap-creator}xbild{Enter}Titel{snap snap-typed}{Enter}", {"snap-creator", "snap-typed"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);
@@ -105,11 +108,25 @@ TEST(PngReferenceTest, SnapshotsDecodeToTheReferencePixels) {
     fs::copy_file(Reference("ALLE16.PXM"), dir / "ALLE16.PXM");
     ProgramResult result = RunProgram(row.program, row.script, dir.path());
     ASSERT_FALSE(result.timedOut);
-    for (const Snapshot& snapshot : row.snapshots) {
-      const std::string file = std::string(snapshot.name) + ".png";
-      EXPECT_EQ(Difference(Reference(file), dir / file, snapshot.skipped, snapshot.skipTopLeft), "") << file;
+    for (const char* snapshot : row.snapshots) {
+      EXPECT_EQ(Difference(snapshot, dir / (std::string(snapshot) + ".png")), "") << snapshot;
     }
   }
+}
+
+// Two equal references would test one thing twice (or hide a snapshot taken at
+// the wrong moment).
+TEST(PngReferenceTest, NoTwoReferencesAreTheSame) {
+  std::vector<std::pair<fs::path, std::string>> seen;
+  for (const auto& entry : fs::directory_iterator(Reference(""))) {
+    if (entry.path().extension() != ".png" || entry.path().stem().string().ends_with("-ACTUAL")) continue;
+    std::string bytes = test::ReadFileBytes(entry.path());
+    for (const auto& [other, otherBytes] : seen) {
+      EXPECT_TRUE(bytes != otherBytes) << entry.path().filename() << " equals " << other.filename();
+    }
+    seen.emplace_back(entry.path(), std::move(bytes));
+  }
+  EXPECT_GE(seen.size(), 12u);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "services/codepage.h"
+#include "services/drawing.h"
 #include "services/errors.h"
 #include "services/fonts.h"
 
@@ -335,13 +338,39 @@ TEST_F(ScreenTest, ClearScreenUsesTheBackgroundAndHomesTheCursor) {
   for (std::uint8_t pixel : ScreenPixels()) ASSERT_EQ(pixel, 1);
 }
 
-TEST_F(ScreenTest, ScreenVersionCountsChanges) {
-  std::uint64_t before = ScreenVersion();
-  PrintText("a", LineEnd::Without);
-  EXPECT_GT(ScreenVersion(), before);
-  before = ScreenVersion();
-  MarkScreenChanged();
-  EXPECT_GT(ScreenVersion(), before);
+// A presenter (the window) copies the pixels only when the frame's version is new;
+// after every kind of change it must still show exactly what the screen holds.
+TEST_F(ScreenTest, APresenterThatCopiesOnlyNewVersionsNeverShowsStalePixels) {
+  struct Row {
+    const char* change;
+    void (*apply)();
+  } rows[] = {
+      {"text", [] { PrintText("a", LineEnd::Without); }},
+      {"text with a line end", [] { PrintText("zeile"); }},
+      {"a point", [] { PlotPoint(5, 5, 14); }},
+      {"a line", [] { DrawLine(0, 0, 100, 50, 9, LineShape::Line); }},
+      {"a circle", [] { DrawCircle(200, 200, 30, 12); }},
+      {"a fill", [] { FloodFill(200, 200, 4); }},
+      {"the soft keys shown", [] { ShowSoftKeys(true); }},
+      {"a soft key's label", [] { SetSoftKeyLabel(1, "Hilfe"); }},
+      {"the soft keys hidden", [] { ShowSoftKeys(false); }},
+      {"a cleared screen", [] { ClearScreen(); }},
+  };
+  for (int mode : {12, 13}) {
+    Reset(mode);
+    std::uint64_t shownVersion = ScreenVersion();
+    std::vector<std::uint8_t> shown(ScreenPixels().begin(), ScreenPixels().end());
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.change) + " in mode " + std::to_string(mode));
+      SetColour(mode == 12 ? 10 : 40, 0);
+      row.apply();
+      if (ScreenVersion() != shownVersion) {
+        shownVersion = ScreenVersion();
+        shown.assign(ScreenPixels().begin(), ScreenPixels().end());
+      }
+      ASSERT_TRUE(std::equal(shown.begin(), shown.end(), ScreenPixels().begin(), ScreenPixels().end()));
+    }
+  }
 }
 
 TEST(Font, EveryPrintableCodeHasItsOwnVisibleGlyph) {

@@ -144,7 +144,9 @@ ShownComparison CompareShown(const RgbImage& shot, const RgbImage& frame) {
   };
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
-      const auto [cx, cy] = centreOf(x, y);
+      // Plain names, not a structured binding: clang 14 lets no lambda capture one.
+      const auto centre = centreOf(x, y);
+      const int cx = centre.first, cy = centre.second;
       if (shot.At(cx, cy) == frame.At(x, y)) continue;
       fault(result.wrongPixels, [&] {
         return "frame pixel " + std::to_string(x) + "," + std::to_string(y) + " shows " + hex(shot.At(cx, cy)) +

@@ -14,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string& folder = pxm::fuzz::FuzzFolder("pxm-keys");
+  // An input of no known alphabet means nothing; -1 keeps it out of the corpus.
+  if (pxm::fuzz::AlphabetOf(data, size).empty()) return -1;
   std::string fault = pxm::fuzz::RunKeySession(data, size, folder);
   if (!fault.empty()) {
     std::fprintf(stderr, "fuzz_keys: %s\n", fault.c_str());

@@ -1,8 +1,9 @@
 // One editing session driven by arbitrary bytes, for the key fuzz target and for
-// the test that replays its finds. The first byte picks the picture the session
-// starts from, the second the QuickMove step (as the settings menu would set it),
-// and every further byte is one key press taken from a fixed alphabet: the
-// drawing keys, the keys of a typed colour entry, the function keys that stay
+// the test that replays its finds. The first byte names the version of the key
+// alphabet the input was written with, the second picks the picture the session
+// starts from, the third the QuickMove step (as the settings menu would set it),
+// and every further byte is one key press taken from that version's alphabet:
+// the drawing keys, the keys of a typed colour entry, the function keys that stay
 // inside the editor (F1, F2, F4, F6, F7) and keys the editor ignores. Esc, F3
 // and F5 are left out, so that the session never leaves the key loop, opens the
 // settings menu or saves; the session ends when the bytes are used up.
@@ -26,6 +27,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <span>
 #include <string>
 
 #include "editor/editor_state.h"
@@ -49,8 +51,12 @@ constexpr KeyPress Plain(char c) { return KeyPress{false, static_cast<std::uint8
 constexpr KeyPress Extended(std::uint8_t scanCode) { return KeyPress{true, scanCode}; }
 constexpr KeyPress FunctionKey(int number) { return Extended(static_cast<std::uint8_t>(scan::kF1 + number - 1)); }
 
-// Arrows come twice, since most of a drawing session is moving.
-inline constexpr std::array kKeyAlphabet{
+// The committed inputs keep their meaning only while each version's alphabet
+// stays as it is: never reorder, change or remove a key of a version. More keys
+// come as a new version whose alphabet begins with the last one's, listed in
+// kKeyAlphabets and made kKeyInputVersion. Arrows come twice, since most of a
+// drawing session is moving.
+inline constexpr std::array kKeyAlphabetVersion1{
     Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
     Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
     Plain(' '), Plain('\t'), Plain('+'), Plain('-'), Plain('c'), Plain('l'), Plain('b'), Plain('f'),
@@ -61,6 +67,18 @@ inline constexpr std::array kKeyAlphabet{
     Extended(scan::kHome), Extended(scan::kDel),
 };
 
+// The alphabets by version (the first byte of an input); 0 is none.
+inline constexpr std::span<const KeyPress> kKeyAlphabets[] = {{}, kKeyAlphabetVersion1};
+// The version new inputs are written with.
+inline constexpr std::uint8_t kKeyInputVersion = 1;
+
+// The alphabet an input was written with; empty when its first byte names no
+// version (the fuzzer rejects such an input, a committed one is a fault).
+inline std::span<const KeyPress> AlphabetOf(const std::uint8_t* data, std::size_t size) {
+  if (size == 0 || data[0] >= std::size(kKeyAlphabets)) return {};
+  return kKeyAlphabets[data[0]];
+}
+
 // QuickMove steps: the usual one, none, backwards, fractional, and steps that
 // reach the ends of the coordinate range within a few keys.
 inline constexpr std::array kQuickMoveSteps{5.0f, 1.0f, 0.0f, -1.0f, 0.5f, 1000.0f, 16383.5f, 1.0e6f};
@@ -70,7 +88,8 @@ inline constexpr std::array kQuickMoveSteps{5.0f, 1.0f, 0.0f, -1.0f, 0.5f, 1000.
 // script runs out.
 class SessionDisplay : public DisplayBackend {
  public:
-  SessionDisplay(const std::uint8_t* keys, std::size_t count) : keys_(keys), count_(count) {}
+  SessionDisplay(std::span<const KeyPress> alphabet, const std::uint8_t* keys, std::size_t count)
+      : alphabet_(alphabet), keys_(keys), count_(count) {}
 
   void FetchKeys(bool wait) override {
     if (!KeyBufferEmpty()) return;
@@ -79,12 +98,13 @@ class SessionDisplay : public DisplayBackend {
       if (wait || ++emptyPolls_ > 8) throw SessionKeysUsedUp{};
       return;
     }
-    PushKey(kKeyAlphabet[keys_[next_++] % kKeyAlphabet.size()]);
+    PushKey(alphabet_[keys_[next_++] % alphabet_.size()]);
   }
   void Pause(float) override {}
   void Beep() override {}
 
  private:
+  std::span<const KeyPress> alphabet_;
   const std::uint8_t* keys_;
   std::size_t count_;
   std::size_t next_ = 0;
@@ -138,11 +158,13 @@ inline std::string CheckAfterSession(const std::string& picture) {
 // Runs one session in `folder` and returns what went wrong, or "" when nothing
 // did. The current folder is the caller's again afterwards.
 inline std::string RunKeySession(const std::uint8_t* data, std::size_t size, const std::string& folder) {
+  const std::span<const KeyPress> alphabet = AlphabetOf(data, size);
+  if (alphabet.empty()) return "no key alphabet has the version " + std::to_string(size > 0 ? data[0] : 0);
   int callerFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (callerFolder < 0 || chdir(folder.c_str()) != 0) return "cannot enter " + folder;
-  std::uint8_t pictureChoice = size > 0 ? data[0] : 0;
-  std::uint8_t stepChoice = size > 1 ? data[1] : 0;
-  std::size_t skipped = size < 2 ? size : 2;
+  std::uint8_t pictureChoice = size > 1 ? data[1] : 0;
+  std::uint8_t stepChoice = size > 2 ? data[2] : 0;
+  std::size_t skipped = size < 3 ? size : 3;
 
   std::string fault;
   test::ResetEditorSession();
@@ -151,7 +173,7 @@ inline std::string RunKeySession(const std::uint8_t* data, std::size_t size, con
   try {
     test::LoadForEditing("BILD.PXM");
     editor.quickMoveLength = kQuickMoveSteps[stepChoice % kQuickMoveSteps.size()];
-    UseDisplay(std::make_unique<SessionDisplay>(data + skipped, size - skipped));
+    UseDisplay(std::make_unique<SessionDisplay>(alphabet, data + skipped, size - skipped));
     RunKeyLoop();
   } catch (const SessionKeysUsedUp&) {
   } catch (const RuntimeError& error) {
