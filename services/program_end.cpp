@@ -39,6 +39,10 @@ void EndOnSignals() {
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A write past the file-size limit would kill the program by SIGXFSZ in the
+  // middle of a record; ignored, the write fails with EFBIG and ends in the
+  // program's error like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void AddEndHook(std::function<void(int status)> hook) { Hooks().push_back(std::move(hook)); }

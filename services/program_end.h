@@ -20,7 +20,8 @@ constexpr int kSwitchedOffStatus = 3;
 
 // SIGTERM, SIGINT and SIGHUP end the program as if it were switched off, with
 // kSwitchedOffStatus, after removing the temporary files of replacements in
-// progress; the files being replaced stay as they were. The mains call it first.
+// progress; the files being replaced stay as they were. SIGXFSZ is ignored, so a
+// file-size limit fails the write instead. The mains call it first.
 void EndOnSignals();
 
 }  // namespace pxm
