@@ -304,6 +304,8 @@ int LowestFreeChannel() {
 
 int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
 
+int ChannelDescriptor(int number) { return detail::OpenChannelSlot(number).fd; }
+
 void CloseAllChannels() {
   // Every channel is closed even when one fails; the first failure is raised.
   int firstFailure = 0;
