@@ -203,5 +203,85 @@ TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
   EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
 }
 
+// A work file that a failed write left: copied to a picture name, it must open
+// in the editor and render in pxrender without an error, as the README's
+// troubleshooting promises.
+void ExpectWorkFileOpensAsAPicture(const fs::path& workFile) {
+  ScratchDir dir("faults-rescue");
+  fs::copy_file(workFile, dir / "REST.PXM");
+  ProgramResult rendered = RunProgram(PXRENDER_PATH, "", dir.path(), {"REST.PXM", "rest.png"});
+  EXPECT_EQ(rendered.exitStatus, 0) << rendered.stderrText;
+  ProgramResult opened = RunProgram(PXEDIT_PATH, "xrest{Enter}xxx{Esc}x", dir.path());
+  EXPECT_EQ(opened.exitStatus, 0) << opened.stderrText;
+  EXPECT_FALSE(fs::exists(dir / "error.dat"));
+}
+
+// Points drawn in draw mode until the file they go to can take no more.
+const std::string kDrawLong = "{Tab}" + std::string("{Right 639}{Down}{Left 639}{Down}");
+
+// Under a file-size limit (ulimit -f) each program ends in its own error, 61, as
+// on a full disk, instead of being killed by SIGXFSZ; the editor's work file ends
+// on a whole record.
+TEST(FileFaultsTest, FileSizeLimitEndsEachProgramInError61) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::size_t limit;
+    std::string message;
+  };
+  const Row rows[] = {
+      {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + "xx", 4096, "pxedit: Fehler 61: Datenträger voll"},
+      {PXNEW_PATH, {}, "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", 50, "pxnew: Fehler 61: Datenträger voll (HAUS.PXM)"},
+      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 100,
+       "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    ScratchDir dir("faults-fsize");
+    WriteFileBytes(dir / "BILD.PXM", kPicture);
+    WriteFileBytes(dir / "out.png", "older");
+    std::vector<std::string> args = {"--fsize=" + std::to_string(row.limit) + ":" + std::to_string(row.limit),
+                                     row.program};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProgramResult result = RunProgram("prlimit", row.script, dir.path(), args, {}, kTimeLimit);
+    EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), kPicture);
+    EXPECT_EQ(ReadFileBytes(dir / "out.png"), "older");
+    EXPECT_FALSE(fs::exists(dir / "HAUS.PXM"));
+    for (const std::string& name : FileNames(dir.path())) EXPECT_FALSE(name.starts_with(".")) << name;
+    if (row.program == std::string(PXEDIT_PATH)) {
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(61));
+      EXPECT_GT(fs::file_size(dir / "NEWLINE.DAT"), row.limit - 100) << "drawn up to the limit";
+      ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
+    }
+  }
+}
+
+// The disk fills while the user draws: the record that does not fit is taken
+// back, the editor reports 61 (and, with no room left for "error.dat", ends with
+// status 2), and the work file holds every whole record drawn before.
+TEST(FileFaultsTest, FullDiskWhileDrawingLeavesAWorkFileThatOpensAsAPicture) {
+  ScratchDir dir("faults-full-draw");
+  ScratchDir out("faults-full-draw-out");
+  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
+    GTEST_SKIP() << "needs root and a private mount namespace";
+  }
+  WriteFileBytes(out / "BILD.PXM", kPicture);
+  // Two free pages: one for the work file made at start, one more to draw into.
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
+      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -8k FILL) && \"$0\"; status=$?; "
+      "cp NEWLINE.DAT \"$2\"/; ls -a >&2; exit $status";
+  ProgramResult result = RunProgram("unshare", "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", dir.path(),
+                                    {"-m", "sh", "-c", command, PXEDIT_PATH, dir.path().string(), out.path().string()});
+  EXPECT_EQ(result.exitStatus, 2) << result.stderrText;
+  EXPECT_EQ(result.stderrText.rfind("pxedit: Fehler 61: Datenträger voll\n", 0), 0u) << result.stderrText;
+  EXPECT_EQ(result.stderrText.find(".NEWLINE"), std::string::npos) << result.stderrText;
+  EXPECT_GT(fs::file_size(out / "NEWLINE.DAT"), 4096u) << "drawn into the second page";
+  ExpectWorkFileOpensAsAPicture(out / "NEWLINE.DAT");
+}
+
 }  // namespace
 }  // namespace pxm::test
