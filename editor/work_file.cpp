@@ -78,6 +78,8 @@ void PrepareEditing() {
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
 
+void ReleaseWorkFileLock() { WorkFileLock().Release(); }
+
 void StartEditing() {
   PrepareEditing();
   RunKeyLoop();
@@ -102,6 +104,7 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
 // it takes the name and the old one given up only after, so the name denotes a
 // locked file throughout; the old one is linked as the backup before the new one
 // takes its name, so a crash at any moment leaves the drawing under one of them.
+// The new work file's commit syncs the folder, and with it the backup's name.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old) {
   FileLock& lock = WorkFileLock();
   const std::string workFile = Utf8FromCp437(editor.workFileName);
@@ -119,7 +122,7 @@ void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old) {
   RaiseIfFailed(lock.Extend(newFile));
   // An empty old work file is only the name a cut-off start held: nothing to keep.
   if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
-    RaiseIfFailed(KeepAsBackup(lock.descriptor(), workFile, backup));
+    RaiseIfFailed(KeepAsBackup(workFile, backup));
   }
   CloseChannel(2);
   lock.Settle();

@@ -36,6 +36,9 @@ enum class OldWorkFile { kKeep, kDrop };
 // Copies from over the work file (editor.workFileName) as CopyFileLines does,
 // under the work file's lock: error 55 when another editor holds it.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old);
+// Gives the lock up, as the end of the program does (for the benchmarks, which
+// start the editor again and again in one process).
+void ReleaseWorkFileLock();
 
 // The commands that close, reopen or read the work file (help, redraw, menu,
 // quick save: F1, F2, F3, F5) wait while one of these lives, that is while the

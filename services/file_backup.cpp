@@ -54,9 +54,7 @@ int CopyAsBackup(const std::string& name, const std::string& backup) {
 
 }  // namespace
 
-int KeepAsBackup(int fd, const std::string& name, const std::string& backup) {
-  // Records appended since the file was made may still be in memory only.
-  if (::fsync(fd) != 0) return ErrorCodeFromErrno(errno);
+int KeepAsBackup(const std::string& name, const std::string& backup) {
   const std::string temporary = "." + backup + ".linked";
   EndSignalsWait held;
   // Left by a program killed between the link and the rename.

@@ -29,7 +29,7 @@ TEST(RuntimeError, FileSystemFailuresMapToTheTable) {
   struct Row {
     int errnoValue, code;
   } rows[] = {{ENOENT, 53},       {EACCES, 70}, {EPERM, 70},  {EROFS, 70},  {ENOSPC, 61},
-              {EDQUOT, 61},       {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EINVAL, 64}, {EILSEQ, 64},
+              {EDQUOT, 61},       {EFBIG, 61},  {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EINVAL, 64}, {EILSEQ, 64},
               {EIO, 57},          {EMFILE, 67}, {ENFILE, 67}, {EISDIR, 75}, {EBUSY, 75},
               {ENXIO, 68},        {ENODEV, 68}, {EXDEV, 57},  {ELOOP, 75}};
   for (const Row& row : rows) EXPECT_EQ(ErrorCodeFromErrno(row.errnoValue), row.code) << "errno " << row.errnoValue;

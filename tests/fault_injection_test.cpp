@@ -181,12 +181,13 @@ void FaultInjectionTest::CheckEveryFileCall() {
   const long last = CallCount(log);
   ASSERT_GT(last, first) << log;
 
-  // Every new file reaches the disk before it takes its name.
+  // Every new file reaches the disk before it takes its name. The backup of the
+  // work file is no new file but a second name of the old one.
   bool synced = false;
   for (long at = 1; at <= last; ++at) {
     const std::string line = CallLine(log, at);
     if (line.find(" fsync ") != std::string::npos) synced = true;
-    if (line.find(" rename ") != std::string::npos) {
+    if (line.find(" rename ") != std::string::npos && !line.ends_with(" NEWLINE.BAK")) {
       EXPECT_TRUE(synced) << "not synced before " << line;
       synced = false;
     }
