@@ -1,7 +1,6 @@
 #include "services/file_backup.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,27 +8,10 @@
 
 #include "services/errors.h"
 #include "services/file_paths.h"
+#include "services/program_end.h"
 
 namespace pxm {
 namespace {
-
-// The signals that end a program like a power cut wait while the link has its
-// temporary name, so a program ended by one never leaves it behind.
-class EndSignalsWait {
- public:
-  EndSignalsWait() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~EndSignalsWait() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsWait(const EndSignalsWait&) = delete;
-  EndSignalsWait& operator=(const EndSignalsWait&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 int CopyAsBackup(const std::string& name, const std::string& backup) {
   int in = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -56,7 +38,8 @@ int CopyAsBackup(const std::string& name, const std::string& backup) {
 
 int KeepAsBackup(const std::string& name, const std::string& backup) {
   const std::string temporary = "." + backup + ".linked";
-  EndSignalsWait held;
+  // A program ended by a signal never leaves the temporary name behind.
+  EndSignalsHeld held;
   // Left by a program killed between the link and the rename.
   ::unlink(temporary.c_str());
   if (::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, temporary.c_str(), 0) != 0) {

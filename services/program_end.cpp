@@ -45,6 +45,15 @@ void EndOnSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+EndSignalsHeld::EndSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 void AddEndHook(std::function<void(int status)> hook) { Hooks().push_back(std::move(hook)); }
 
 void EndProgram(int status) {

@@ -4,6 +4,8 @@
 // the PXM_SNAPSHOT pair if asked, closes the display and exits with the status.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 
 namespace pxm {
@@ -23,5 +25,18 @@ constexpr int kSwitchedOffStatus = 3;
 // progress; the files being replaced stay as they were. SIGXFSZ is ignored, so a
 // file-size limit fails the write instead. The mains call it first.
 void EndOnSignals();
+
+// Holds SIGTERM, SIGINT and SIGHUP off while it lives: for the moments in which a
+// file is between two names, so a program ended by one never leaves it half-way.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace pxm

@@ -182,20 +182,30 @@ TEST(FileFaultsTest, WithoutTheRightToReadOrWriteEachProgramEndsInError70) {
   }
 }
 
+bool CanMountPrivately(const ScratchDir& dir) {
+  return ::geteuid() == 0 && RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus == 0;
+}
+
+// Runs the shell command in a mount namespace of its own, with the program as $0,
+// the folder to mount a small disk over as $1 and the folder to copy results to
+// as $2.
+ProgramResult InPrivateMount(const std::string& command, const char* program, const std::string& script,
+                             const ScratchDir& dir, const ScratchDir& out) {
+  return RunProgram("unshare", script, dir.path(),
+                    {"-m", "sh", "-c", command, program, dir.path().string(), out.path().string()});
+}
+
 TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
   ScratchDir dir("faults-full");
   ScratchDir out("faults-full-out");
-  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "needs root and a private mount namespace";
-  }
+  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
   WriteFileBytes(out / "BILD.PXM", kPicture);
   // A 64 KiB disk holding the picture and an older PNG, the rest filled.
   const std::string command =
       "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && printf older > out.png && "
       "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; true) && \"$0\" --scale 4 BILD.PXM out.png; status=$?; "
       "cp out.png \"$2\"/; ls -a >&2; exit $status";
-  ProgramResult result = RunProgram("unshare", "", dir.path(),
-                                    {"-m", "sh", "-c", command, PXRENDER_PATH, dir.path().string(), out.path().string()});
+  ProgramResult result = InPrivateMount(command, PXRENDER_PATH, "", dir, out);
   EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
   EXPECT_EQ(result.stderrText.rfind("pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n", 0), 0u)
       << result.stderrText;
@@ -265,17 +275,14 @@ TEST(FileFaultsTest, FileSizeLimitEndsEachProgramInError61) {
 TEST(FileFaultsTest, FullDiskWhileDrawingLeavesAWorkFileThatOpensAsAPicture) {
   ScratchDir dir("faults-full-draw");
   ScratchDir out("faults-full-draw-out");
-  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "needs root and a private mount namespace";
-  }
+  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
   WriteFileBytes(out / "BILD.PXM", kPicture);
   // Two free pages: one for the work file made at start, one more to draw into.
   const std::string command =
       "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
       "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -8k FILL) && \"$0\"; status=$?; "
       "cp NEWLINE.DAT \"$2\"/; ls -a >&2; exit $status";
-  ProgramResult result = RunProgram("unshare", "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", dir.path(),
-                                    {"-m", "sh", "-c", command, PXEDIT_PATH, dir.path().string(), out.path().string()});
+  ProgramResult result = InPrivateMount(command, PXEDIT_PATH, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", dir, out);
   EXPECT_EQ(result.exitStatus, 2) << result.stderrText;
   EXPECT_EQ(result.stderrText.rfind("pxedit: Fehler 61: Datenträger voll\n", 0), 0u) << result.stderrText;
   EXPECT_EQ(result.stderrText.find(".NEWLINE"), std::string::npos) << result.stderrText;
