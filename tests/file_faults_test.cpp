@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,44 @@ TEST(FileFaultsTest, FullDiskWhileDrawingLeavesAWorkFileThatOpensAsAPicture) {
   EXPECT_EQ(result.stderrText.find(".NEWLINE"), std::string::npos) << result.stderrText;
   EXPECT_GT(fs::file_size(out / "NEWLINE.DAT"), 4096u) << "drawn into the second page";
   ExpectWorkFileOpensAsAPicture(out / "NEWLINE.DAT");
+}
+
+// A device that fails in the middle of a record (the preload shim writes half of
+// the second point's record, then fails the rest with EIO): the work file is
+// taken back to the first point's record before the report, 57, runs.
+TEST(FileFaultsTest, DeviceFailingInTheMiddleOfARecordLeavesTheWorkFileOnItsLastWholeRecord) {
+  ScratchDir rehearsal("faults-mid-record-rehearsal");
+  ScratchDir dir("faults-mid-record");
+  ScratchDir logDir("faults-mid-record-log");
+  const std::string script = "xbild{Enter}xxx {Right} {Right} xx";
+  auto run = [&](const ScratchDir& folder, long at) {
+    WriteFileBytes(folder / "BILD.PXM", kPicture);
+    return RunProgram(PXEDIT_PATH, script, folder.path(), {},
+                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                       {"PXM_FAULT_DIR", fs::canonical(folder.path()).string()},
+                       {"PXM_FAULT_AT", std::to_string(at)},
+                       {"PXM_FAULT_MODE", "short"},
+                       {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                      kTimeLimit);
+  };
+  ASSERT_EQ(run(rehearsal, 0).exitStatus, 3);
+  // The calls that append a record are the writes to the work file by its name.
+  std::vector<long> appends;
+  std::istringstream log(ReadFileBytes(logDir / "calls"));
+  for (std::string line; std::getline(log, line);) {
+    if (line.ends_with(" write " + fs::canonical(rehearsal.path()).string() + "/NEWLINE.DAT")) {
+      appends.push_back(std::stol(line));
+    }
+  }
+  ASSERT_EQ(appends.size(), 3u) << ReadFileBytes(logDir / "calls");
+
+  ProgramResult result = run(dir, appends[1]);
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_NE(result.stderrText.find("pxedit: Fehler 57:"), std::string::npos) << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), kPicture + kPointRecord);
+  ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
 }
 
 }  // namespace
