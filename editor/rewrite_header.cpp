@@ -54,7 +54,7 @@ void RewriteHeader() {
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
-  CopyFileLines({kTemporaryFile, NameFrom::kProgram}, {editor.workFileName, NameFrom::kProgram});
+  CopyOverWorkFile({kTemporaryFile, NameFrom::kProgram}, OldWorkFile::kDrop);
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   editor.isSaved = 0;

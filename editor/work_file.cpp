@@ -1,13 +1,48 @@
 #include "editor/work_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/key_loop.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
+#include "services/codepage.h"
+#include "services/errors.h"
+#include "services/file_backup.h"
+#include "services/file_lock.h"
 
 namespace pxm {
 namespace {
+
+constexpr std::string_view kBackupFile = "NEWLINE.BAK";
+
+FileLock& WorkFileLock() {
+  static FileLock lock;
+  return lock;
+}
+
+void RaiseIfFailed(int code) {
+  if (code != 0) RaiseError(code);
+}
+
+// A start cut off between keeping the old work file and replacing it leaves the
+// backup as a second name of the work file; it goes, so the work file has one
+// name again when its replacement begins, and is linked anew below.
+void DropBackupThatIsTheWorkFile(const FileLock& lock, const std::string& backup) {
+  struct stat named {};
+  struct stat locked {};
+  if (::lstat(backup.c_str(), &named) == 0 && ::fstat(lock.descriptor(), &locked) == 0 &&
+      named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+    ::unlink(backup.c_str());
+  }
+}
+
+bool HoldsRecords(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_size > 0;
+}
 
 void AssignStartingValues() {
   editor.toolMode = 0;
@@ -39,9 +74,11 @@ void PrepareEditing() {
   AssignStartingValues();
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
-  CopyFileLines({editor.fileName, NameFrom::kUser}, {editor.workFileName, NameFrom::kProgram});
+  CopyOverWorkFile({editor.fileName, NameFrom::kUser}, OldWorkFile::kKeep);
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
+
+void ReleaseWorkFileLock() { WorkFileLock().Release(); }
 
 void StartEditing() {
   PrepareEditing();
@@ -56,6 +93,34 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
   CopyLines();
   CloseChannel(1);
   CloseChannel(2);
+}
+
+// The lock is taken before anything changes. The new work file is locked before
+// it takes the name and the old one given up only after, so the name denotes a
+// locked file throughout; the old one is linked as the backup before the new one
+// takes its name, so a crash at any moment leaves the drawing under one of them.
+// The new work file's commit syncs the folder, and with it the backup's name.
+void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old) {
+  FileLock& lock = WorkFileLock();
+  const std::string workFile = Utf8FromCp437(editor.workFileName);
+  const std::string backup(kBackupFile);
+  RaiseIfFailed(lock.Take(workFile));
+  if (old == OldWorkFile::kKeep) DropBackupThatIsTheWorkFile(lock, backup);
+  OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);
+  OpenChannel(2, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
+  CopyLines();
+  CloseChannel(1);
+  const int newFile = ChannelDescriptor(2);
+  // Written in place (a folder that takes no new file), the new work file is the
+  // old one: there is nothing left to keep, nor a new file to lock.
+  const bool inPlace = lock.Holds(newFile);
+  RaiseIfFailed(lock.Extend(newFile));
+  // An empty old work file is only the name a cut-off start held: nothing to keep.
+  if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
+    RaiseIfFailed(KeepAsBackup(workFile, backup));
+  }
+  CloseChannel(2);
+  lock.Settle();
 }
 
 }  // namespace pxm

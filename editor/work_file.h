@@ -1,7 +1,9 @@
 // The work file "NEWLINE.DAT": a copy of the picture file to which every drawing
 // action is appended. Channel 1 holds it open for appending whenever the user
 // can draw; the steps that read, copy or rewrite it close it first and open it
-// for appending again when they are done.
+// for appending again when they are done. A running editor holds a lock on it,
+// so a second editor in the same folder ends with error 55 before it changes
+// anything; the work file an earlier run left is kept as "NEWLINE.BAK".
 #pragma once
 
 #include <string_view>
@@ -28,6 +30,15 @@ struct ChannelFile {
 };
 // Opens from on channel 1 and to on channel 2, copies all lines and closes both.
 void CopyFileLines(const ChannelFile& from, const ChannelFile& to);
+
+// Whether the work file that a copy replaces is first kept as "NEWLINE.BAK".
+enum class OldWorkFile { kKeep, kDrop };
+// Copies from over the work file (editor.workFileName) as CopyFileLines does,
+// under the work file's lock: error 55 when another editor holds it.
+void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old);
+// Gives the lock up, as the end of the program does (for the benchmarks, which
+// start the editor again and again in one process).
+void ReleaseWorkFileLock();
 
 // The commands that close, reopen or read the work file (help, redraw, menu,
 // quick save: F1, F2, F3, F5) wait while one of these lives, that is while the

@@ -213,15 +213,28 @@ void FillBlock(Channel& channel) {
 
 namespace {
 
+// Appends the pending text in one write. A write cut short (a full disk, the
+// file-size limit, a failing device) would leave the file ending inside a
+// record, which no reader can get past; the file is taken back to where the
+// text began, the end of its last whole record, before the error is raised.
+void AppendPending(Channel& channel) {
+  const off_t start = ::lseek(channel.fd, 0, SEEK_END);
+  int failure = WriteAllBytes(channel.fd, channel.pending.data(), channel.pending.size());
+  channel.pending.clear();
+  if (failure == 0) return;
+  if (start >= 0 && ::lseek(channel.fd, 0, SEEK_END) != start && ::ftruncate(channel.fd, start) != 0) {
+    // The device refuses even that: the error below is raised all the same.
+  }
+  RaiseErrno(failure);
+}
+
 // The pending text goes out: at once and in one write for append, so what was
 // handed over together is on the disk whole or not begun; for output once
 // enough has gathered.
 void PassOn(Channel& channel, int lineCount) {
   channel.line += lineCount;
   if (channel.mode == ChannelMode::Append) {
-    int failure = WriteAllBytes(channel.fd, channel.pending.data(), channel.pending.size());
-    channel.pending.clear();
-    if (failure != 0) RaiseErrno(failure);
+    AppendPending(channel);
     return;
   }
   if (channel.pending.size() >= kOutputFlushSize) FlushOutput(channel);
@@ -303,6 +316,8 @@ int LowestFreeChannel() {
 }
 
 int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
+
+int ChannelDescriptor(int number) { return detail::OpenChannelSlot(number).fd; }
 
 void CloseAllChannels() {
   // Every channel is closed even when one fails; the first failure is raised.

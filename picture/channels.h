@@ -37,6 +37,9 @@ bool ChannelOpen(int number);
 int LowestFreeChannel();
 // Line number (from 1) of the line the next read starts in.
 int ChannelLine(int number);
+// The descriptor of an open channel: for an output, the new file that takes the
+// name when the channel is closed, for a lock that must be on it first.
+int ChannelDescriptor(int number);
 
 // Closes every channel, committing outputs (the normal end of a program).
 void CloseAllChannels();

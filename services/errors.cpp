@@ -42,8 +42,11 @@ int ErrorCodeFromErrno(int errnoValue) {
     case EACCES:
     case EPERM:
     case EROFS: return kPermissionDenied;
+    // A file grown to the size limit of its process (ulimit -f) is as full as
+    // the disk can be for it.
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
     case ENOTDIR: return kPathNotFound;
     case ENAMETOOLONG:
     case EINVAL:

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "services/errors.h"
+#include "services/program_end.h"
 
 namespace pxm {
 namespace {
@@ -23,25 +24,6 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
-
-// The signals that end a program like a power cut; they are held off while the
-// table of replacements in progress changes and while a new file takes its name,
-// so a handler never sees half an entry nor a file between its two names.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~EndSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // What a signal handler must undo of a replacement in progress: a named
 // temporary to remove, or old bytes to put back into a target written in place

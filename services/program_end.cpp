@@ -41,7 +41,20 @@ void EndOnSignals() {
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A write past the file-size limit would kill the program by SIGXFSZ in the
+  // middle of a record; ignored, the write fails with EFBIG and ends in the
+  // program's error like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
+
+EndSignalsHeld::EndSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void AddEndHook(std::function<void(int status)> hook) { Hooks().push_back(std::move(hook)); }
 

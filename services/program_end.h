@@ -4,6 +4,8 @@
 // the PXM_SNAPSHOT pair if asked, closes the display and exits with the status.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 
 namespace pxm {
@@ -20,7 +22,8 @@ constexpr int kSwitchedOffStatus = 3;
 
 // SIGTERM, SIGINT and SIGHUP end the program as if it were switched off, with
 // kSwitchedOffStatus, after removing the temporary files of replacements in
-// progress; the files being replaced stay as they were. The mains call it first.
+// progress; the files being replaced stay as they were. SIGXFSZ is ignored, so a
+// file-size limit fails the write instead. The mains call it first.
 void EndOnSignals();
 
 // That switch-off, at once: the replacements in progress are dropped and the
@@ -28,5 +31,18 @@ void EndOnSignals();
 // snapshot, nor the display's end, nor any destructor. Safe in a signal handler,
 // and where the display itself is lost (its connection to the window system broke).
 [[noreturn]] void EndSwitchedOffAtOnce();
+
+// Holds SIGTERM, SIGINT and SIGHUP off while it lives: for the moments in which a
+// file is between two names, so a program ended by one never leaves it half-way.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace pxm

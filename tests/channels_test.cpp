@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "picture/fields.h"
+#include "picture/record_writer.h"
 #include "picture_test_support.h"
 #include "services/codepage.h"
 #include "services/program_end.h"
@@ -310,6 +312,46 @@ TEST_F(ChannelsTest, FullDiskFailsTheAppendAtOnce) {
   });
   if (result == 255) GTEST_SKIP() << "no private mount available";
   EXPECT_EQ(result, kDiskFull);
+}
+
+// An append cut short, by a full disk or by the file-size limit of the process,
+// takes the file back to its last whole record: a reader then reaches its end
+// without meeting half a record. Both raise 61.
+TEST_F(ChannelsTest, AppendCutShortEndsTheFileOnItsLastWholeRecord) {
+  const std::string header = "PXM10\r\n";
+  std::string record;
+  AppendRecord(record, PointRecord{100, 100, 5});
+  struct Row {
+    const char* label;
+    bool smallDisk;
+  };
+  for (const Row& row : {Row{"full disk", true}, Row{"file-size limit", false}}) {
+    SCOPED_TRACE(row.label);
+    int result = InChild([&] {
+      if (row.smallDisk && !testing::MountSmallDisk(Folder())) return 255;
+      WriteBytes("WORK.DAT", header);
+      if (row.smallDisk) {
+        testing::FillDiskLeaving(0);
+      } else {
+        // The programs ignore SIGXFSZ (EndOnSignals); the write then fails with EFBIG.
+        EndOnSignals();
+        const rlimit limit{header.size() + 1000, header.size() + 1000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 254;
+      }
+      OpenChannel(1, "WORK.DAT", ChannelMode::Append);
+      int code = ErrorOf([] {
+        for (int i = 0; i < 10000; ++i) WriteRecord(1, PointRecord{100, 100, 5});
+      });
+      const std::string bytes = ReadBytes("WORK.DAT");
+      const std::size_t records = (bytes.size() - header.size()) / record.size();
+      if (records == 0) return 250;
+      std::string whole = header;
+      for (std::size_t i = 0; i < records; ++i) whole += record;
+      return bytes == whole ? code : 251;
+    });
+    if (result == 255) GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(result, kDiskFull) << "250: nothing appended, 251: the file ends inside a record";
+  }
 }
 
 // A small file system that fills up: the failed output raises 61, leaves the

@@ -193,7 +193,8 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
     return full.compare(0, bytes.size(), bytes) == 0 && std::find(ends.begin(), ends.end(), bytes.size()) != ends.end();
   };
   WriteFileBytes(dir / "script.txt", script);
-  const std::vector<std::string> known = {"BILD.PXM", "NEWLINE.DAT", "script.txt"};
+  // NEWLINE.BAK: the work file a start found, kept before the new one replaced it.
+  const std::vector<std::string> known = {"BILD.PXM", "NEWLINE.BAK", "NEWLINE.DAT", "script.txt"};
 
   // How long the whole session runs, to spread the kills over it.
   auto start = std::chrono::steady_clock::now();
@@ -230,12 +231,18 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
     const std::string picture = ReadFileBytes(dir / "BILD.PXM");
     EXPECT_TRUE(picture == original || wholePrefix(picture)) << "the picture file is a mix";
     if (picture != original) ++inSaves;
+    // Every start here finds no work file (it is removed before each run) and so
+    // keeps none: the backup is the one the first runs above left, whole.
+    const std::string backup = ReadFileBytes(dir / "NEWLINE.BAK");
+    EXPECT_EQ(backup, full) << "the backup changed";
     for (const std::string& name : FileNames(dir.path())) {
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
       EXPECT_TRUE(name.starts_with(".") && wholePrefix(ReadFileBytes(dir / name))) << name << " left behind";
     }
-    // Killed before the work file was made: there is none, not a half-made one.
-    if (!std::filesystem::exists(dir / "NEWLINE.DAT")) continue;
+    // Killed before the work file was made: there is none, not a half-made one;
+    // or the empty file under its name that the lock is held on until the copy
+    // is complete.
+    if (!std::filesystem::exists(dir / "NEWLINE.DAT") || WorkFile().empty()) continue;
     // Linux copies a write into the file a page at a time and stops at a page
     // boundary when a kill is pending, so a record that crosses one can be cut
     // there, and only there (about one kill in four thousand here); the next

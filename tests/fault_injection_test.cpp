@@ -184,13 +184,14 @@ void FaultInjectionTest::CheckEveryFileCall() {
   ASSERT_GT(last, first) << log;
 
   // Every new file reaches the disk before it takes its name, but for the
-  // header rewrite's scratch file TEST.DAT: only the work file copied from it
-  // needs to outlive a power cut.
+  // header rewrite's scratch file TEST.DAT (only the work file copied from it
+  // needs to outlive a power cut) and the backup of the work file, which is no
+  // new file but a second name of the old one.
   bool synced = false;
   for (long at = 1; at <= last; ++at) {
     const std::string line = CallLine(log, at);
     if (line.find(" fsync ") != std::string::npos) synced = true;
-    if (line.find(" rename ") != std::string::npos) {
+    if (line.find(" rename ") != std::string::npos && !line.ends_with(" NEWLINE.BAK")) {
       const bool scratch = line.ends_with("/TEST.DAT") || line.ends_with(" TEST.DAT");
       EXPECT_TRUE(synced || scratch) << "not synced before " << line;
       synced = false;

@@ -8,7 +8,9 @@
  * PXM_FAULT_DIR    the folder, an absolute path without a trailing slash
  * PXM_FAULT_AT     the number (from 1) of the call to act on; none when unset
  * PXM_FAULT_MODE   "fail" (the default); "stop": _exit(99) before the call;
- *                  "signal": raise PXM_FAULT_SIGNAL before the call
+ *                  "signal": raise PXM_FAULT_SIGNAL before the call; "short":
+ *                  the call, a write, writes only half its bytes, and the next
+ *                  counted write fails, as a device that fails mid-write
  * PXM_FAULT_SIGNAL the signal number of the "signal" mode
  * PXM_FAULT_NO_TMPFILE  when set, opens with O_TMPFILE fail with EOPNOTSUPP, as
  *                  on a file system that has no unnamed files
@@ -35,6 +37,8 @@ static const char* folder;
 static size_t folderLength;
 static long faultAt;
 static int stopMode;
+static int shortMode;
+static int failNextWrite;
 static int signalNumber;
 static int noTmpfile;
 static int faultErrno = EIO;
@@ -69,6 +73,7 @@ __attribute__((constructor)) static void SetUp(void) {
   faultAt = at ? atol(at) : 0;
   const char* mode = getenv("PXM_FAULT_MODE");
   stopMode = mode && strcmp(mode, "stop") == 0;
+  shortMode = mode && strcmp(mode, "short") == 0;
   const char* signalText = getenv("PXM_FAULT_SIGNAL");
   if (mode && strcmp(mode, "signal") == 0 && signalText) signalNumber = atoi(signalText);
   noTmpfile = getenv("PXM_FAULT_NO_TMPFILE") != NULL;
@@ -103,7 +108,8 @@ static int PathInFolder(int dirFd, const char* path) {
   return strcmp(here, folder ? folder : "") == 0 || InFolder(here);
 }
 
-/* Counts a call in the folder; returns 1 when it is to fail. */
+/* Counts a call in the folder; returns 1 when it is to fail, 2 when it is to be
+ * cut short. */
 static int Counted(const char* name, const char* label) {
   ++calls;
   if (logFd >= 0) {
@@ -113,6 +119,7 @@ static int Counted(const char* name, const char* label) {
   }
   if (calls != faultAt) return 0;
   if (stopMode) _exit(99);
+  if (shortMode) return 2;
   if (signalNumber) {
     raise(signalNumber);
     return 0;
@@ -138,7 +145,14 @@ ssize_t read(int fd, void* buffer, size_t size) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
-  if (DescriptorInFolder(fd) && Counted("write", DescriptorLabel(fd))) {
+  if (!DescriptorInFolder(fd)) return realWrite(fd, buffer, size);
+  int fault = Counted("write", DescriptorLabel(fd));
+  if (fault == 2 && size > 1) {
+    failNextWrite = 1;
+    return realWrite(fd, buffer, size / 2);
+  }
+  if (fault || failNextWrite) {
+    failNextWrite = 0;
     errno = faultErrno;
     return -1;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,26 +183,6 @@ TEST(FileFaultsTest, WithoutTheRightToReadOrWriteEachProgramEndsInError70) {
   }
 }
 
-TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
-  ScratchDir dir("faults-full");
-  ScratchDir out("faults-full-out");
-  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "needs root and a private mount namespace";
-  }
-  WriteFileBytes(out / "BILD.PXM", kPicture);
-  // A 64 KiB disk holding the picture and an older PNG, the rest filled.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && printf older > out.png && "
-      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; true) && \"$0\" --scale 4 BILD.PXM out.png; status=$?; "
-      "cp out.png \"$2\"/; ls -a >&2; exit $status";
-  ProgramResult result = RunProgram("unshare", "", dir.path(),
-                                    {"-m", "sh", "-c", command, PXRENDER_PATH, dir.path().string(), out.path().string()});
-  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
-  EXPECT_EQ(result.stderrText.rfind("pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n", 0), 0u)
-      << result.stderrText;
-  EXPECT_EQ(ReadFileBytes(out / "out.png"), "older");
-  EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
-}
 
 // A shared folder as /tmp is (1777, root's) where another user planted links
 // under the names the programs write, all naming a file of a third folder. The
@@ -293,6 +274,152 @@ TEST(FileFaultsTest, FailedSyncOfADocumentsFolderIsReported) {
       EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
     }
   }
+}
+
+bool CanMountPrivately(const ScratchDir& dir) {
+  return ::geteuid() == 0 && RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus == 0;
+}
+
+// Runs the shell command in a mount namespace of its own, with the program as $0,
+// the folder to mount a small disk over as $1 and the folder to copy results to
+// as $2.
+ProgramResult InPrivateMount(const std::string& command, const char* program, const std::string& script,
+                             const ScratchDir& dir, const ScratchDir& out) {
+  return RunProgram("unshare", script, dir.path(),
+                    {"-m", "sh", "-c", command, program, dir.path().string(), out.path().string()});
+}
+
+TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
+  ScratchDir dir("faults-full");
+  ScratchDir out("faults-full-out");
+  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
+  WriteFileBytes(out / "BILD.PXM", kPicture);
+  // A 64 KiB disk holding the picture and an older PNG, the rest filled.
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && printf older > out.png && "
+      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; true) && \"$0\" --scale 4 BILD.PXM out.png; status=$?; "
+      "cp out.png \"$2\"/; ls -a >&2; exit $status";
+  ProgramResult result = InPrivateMount(command, PXRENDER_PATH, "", dir, out);
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_EQ(result.stderrText.rfind("pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n", 0), 0u)
+      << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(out / "out.png"), "older");
+  EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
+}
+
+// A work file that a failed write left: copied to a picture name, it must open
+// in the editor and render in pxrender without an error, as the README's
+// troubleshooting promises.
+void ExpectWorkFileOpensAsAPicture(const fs::path& workFile) {
+  ScratchDir dir("faults-rescue");
+  fs::copy_file(workFile, dir / "REST.PXM");
+  ProgramResult rendered = RunProgram(PXRENDER_PATH, "", dir.path(), {"REST.PXM", "rest.png"});
+  EXPECT_EQ(rendered.exitStatus, 0) << rendered.stderrText;
+  ProgramResult opened = RunProgram(PXEDIT_PATH, "xrest{Enter}xxx{Esc}x", dir.path());
+  EXPECT_EQ(opened.exitStatus, 0) << opened.stderrText;
+  EXPECT_FALSE(fs::exists(dir / "error.dat"));
+}
+
+// Points drawn in draw mode until the file they go to can take no more.
+const std::string kDrawLong = "{Tab}" + std::string("{Right 639}{Down}{Left 639}{Down}");
+
+// Under a file-size limit (ulimit -f) each program ends in its own error, 61, as
+// on a full disk, instead of being killed by SIGXFSZ; the editor's work file ends
+// on a whole record.
+TEST(FileFaultsTest, FileSizeLimitEndsEachProgramInError61) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::size_t limit;
+    std::string message;
+  };
+  const Row rows[] = {
+      {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + "xx", 4096, "pxedit: Fehler 61: Datenträger voll"},
+      {PXNEW_PATH, {}, "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", 50, "pxnew: Fehler 61: Datenträger voll (HAUS.PXM)"},
+      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 100,
+       "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    ScratchDir dir("faults-fsize");
+    WriteFileBytes(dir / "BILD.PXM", kPicture);
+    WriteFileBytes(dir / "out.png", "older");
+    std::vector<std::string> args = {"--fsize=" + std::to_string(row.limit) + ":" + std::to_string(row.limit),
+                                     row.program};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProgramResult result = RunProgram("prlimit", row.script, dir.path(), args, {}, kTimeLimit);
+    EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+    EXPECT_NE(result.stderrText.find(row.message), std::string::npos) << result.stderrText;
+    EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), kPicture);
+    EXPECT_EQ(ReadFileBytes(dir / "out.png"), "older");
+    EXPECT_FALSE(fs::exists(dir / "HAUS.PXM"));
+    for (const std::string& name : FileNames(dir.path())) EXPECT_FALSE(name.starts_with(".")) << name;
+    if (row.program == std::string(PXEDIT_PATH)) {
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(61));
+      EXPECT_GT(fs::file_size(dir / "NEWLINE.DAT"), row.limit - 100) << "drawn up to the limit";
+      ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
+    }
+  }
+}
+
+// The disk fills while the user draws: the record that does not fit is taken
+// back, the editor reports 61 (and, with no room left for "error.dat", ends with
+// status 2), and the work file holds every whole record drawn before.
+TEST(FileFaultsTest, FullDiskWhileDrawingLeavesAWorkFileThatOpensAsAPicture) {
+  ScratchDir dir("faults-full-draw");
+  ScratchDir out("faults-full-draw-out");
+  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
+  WriteFileBytes(out / "BILD.PXM", kPicture);
+  // Two free pages: one for the work file made at start, one more to draw into.
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
+      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -8k FILL) && \"$0\"; status=$?; "
+      "cp NEWLINE.DAT \"$2\"/; ls -a >&2; exit $status";
+  ProgramResult result = InPrivateMount(command, PXEDIT_PATH, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", dir, out);
+  EXPECT_EQ(result.exitStatus, 2) << result.stderrText;
+  EXPECT_EQ(result.stderrText.rfind("pxedit: Fehler 61: Datenträger voll\n", 0), 0u) << result.stderrText;
+  EXPECT_EQ(result.stderrText.find(".NEWLINE"), std::string::npos) << result.stderrText;
+  EXPECT_GT(fs::file_size(out / "NEWLINE.DAT"), 4096u) << "drawn into the second page";
+  ExpectWorkFileOpensAsAPicture(out / "NEWLINE.DAT");
+}
+
+// A device that fails in the middle of a record (the preload shim writes half of
+// the second point's record, then fails the rest with EIO): the work file is
+// taken back to the first point's record before the report, 57, runs.
+TEST(FileFaultsTest, DeviceFailingInTheMiddleOfARecordLeavesTheWorkFileOnItsLastWholeRecord) {
+  ScratchDir rehearsal("faults-mid-record-rehearsal");
+  ScratchDir dir("faults-mid-record");
+  ScratchDir logDir("faults-mid-record-log");
+  const std::string script = "xbild{Enter}xxx {Right} {Right} xx";
+  auto run = [&](const ScratchDir& folder, long at) {
+    WriteFileBytes(folder / "BILD.PXM", kPicture);
+    return RunProgram(PXEDIT_PATH, script, folder.path(), {},
+                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                       {"PXM_FAULT_DIR", fs::canonical(folder.path()).string()},
+                       {"PXM_FAULT_AT", std::to_string(at)},
+                       {"PXM_FAULT_MODE", "short"},
+                       {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                      kTimeLimit);
+  };
+  ASSERT_EQ(run(rehearsal, 0).exitStatus, 3);
+  // The calls that append a record are the writes to the work file by its name.
+  std::vector<long> appends;
+  std::istringstream log(ReadFileBytes(logDir / "calls"));
+  for (std::string line; std::getline(log, line);) {
+    if (line.ends_with(" write " + fs::canonical(rehearsal.path()).string() + "/NEWLINE.DAT")) {
+      appends.push_back(std::stol(line));
+    }
+  }
+  ASSERT_EQ(appends.size(), 3u) << ReadFileBytes(logDir / "calls");
+
+  ProgramResult result = run(dir, appends[1]);
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_NE(result.stderrText.find("pxedit: Fehler 57:"), std::string::npos) << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), kPicture + kPointRecord);
+  ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// The work file a user can trust: one editor per folder, held by a lock on
+// NEWLINE.DAT that follows the work file through every replacement, and the work
+// file a start finds kept as NEWLINE.BAK. In process where the lock of another
+// program can be stood in for by a lock of the test's own (open file description
+// locks conflict within one process too), end to end for two real editors.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/editor_state.h"
+#include "editor/rewrite_header.h"
+#include "editor/work_file.h"
+#include "picture/record_writer.h"
+#include "services/errors.h"
+#include "tests/editor_fixture.h"
+#include "tests/program_test_support.h"
+#include "tests/run_program.h"
+
+namespace pxm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using pxm::testing::ErrorOf;
+using pxm::testing::ReadBytes;
+using pxm::testing::WriteBytes;
+
+std::string PointRecords(std::initializer_list<PointRecord> points) {
+  std::string bytes;
+  for (const PointRecord& point : points) AppendRecord(bytes, point);
+  return bytes;
+}
+
+const std::string kPicture = PictureHeaderBytes("Bild") + PointRecords({{9, 9, 4}});
+const std::string kEarlierWork = PictureHeaderBytes("Früher") + PointRecords({{1, 1, 1}, {2, 2, 2}});
+const std::string kOlderBackup = PictureHeaderBytes("Älter");
+
+// A lock of another program on the file, stood in for by one of the test's own;
+// -1 when it could not be taken.
+int LockAsAnother(const char* name) {
+  int fd = ::open(name, O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool LockedByTheEditor(const char* name) {
+  int fd = LockAsAnother(name);
+  if (fd >= 0) ::close(fd);
+  return fd < 0 && fs::exists(name);
+}
+
+class WorkFileTest : public EditorFixture {};
+
+TEST_F(WorkFileTest, StartKeepsTheWorkFileItFindsAsTheBackup) {
+  struct Row {
+    const char* label;
+    const char* workFile;  // before the start; nullptr for none
+    const char* backup;    // before the start; nullptr for none
+    const char* backupAfter;
+  };
+  const std::string empty;
+  const Row rows[] = {
+      {"an earlier work file replaces the older backup", kEarlierWork.c_str(), kOlderBackup.c_str(),
+       kEarlierWork.c_str()},
+      {"an earlier work file, no backup yet", kEarlierWork.c_str(), nullptr, kEarlierWork.c_str()},
+      {"no work file: the backup stays", nullptr, kOlderBackup.c_str(), kOlderBackup.c_str()},
+      // The name a start cut off before its copy held: nothing in it to keep.
+      {"an empty work file: the backup stays", empty.c_str(), kOlderBackup.c_str(), kOlderBackup.c_str()},
+      {"nothing at all", nullptr, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove("NEWLINE.DAT");
+    fs::remove("NEWLINE.BAK");
+    if (row.workFile) WriteBytes("NEWLINE.DAT", row.workFile);
+    if (row.backup) WriteBytes("NEWLINE.BAK", row.backup);
+    Load(kPicture);
+    EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+    EXPECT_EQ(fs::exists("NEWLINE.BAK"), row.backupAfter != nullptr);
+    if (row.backupAfter) {
+      EXPECT_EQ(ReadBytes("NEWLINE.BAK"), row.backupAfter);
+    }
+    EXPECT_EQ(fs::hard_link_count("NEWLINE.DAT"), 1u);
+    EXPECT_TRUE(LockedByTheEditor("NEWLINE.DAT"));
+    // No temporary name is left beside the backup.
+    EXPECT_EQ(FileNames(".").size(), row.backupAfter ? 3u : 2u);
+  }
+}
+
+// A start cut off between its backup link and the new work file leaves one file
+// under both names; the next start keeps it once, as a file of its own.
+TEST_F(WorkFileTest, BackupThatIsASecondNameOfTheWorkFileIsKeptApart) {
+  WriteBytes("NEWLINE.DAT", kEarlierWork);
+  fs::create_hard_link("NEWLINE.DAT", "NEWLINE.BAK");
+  Load(kPicture);
+  EXPECT_EQ(ReadBytes("NEWLINE.BAK"), kEarlierWork);
+  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+  EXPECT_EQ(fs::hard_link_count("NEWLINE.BAK"), 1u);
+  EXPECT_EQ(FileNames("."), (std::vector<std::string>{"BILD.PXM", "NEWLINE.BAK", "NEWLINE.DAT"}));
+}
+
+// Another editor's lock, on the work file or on the new one it has just put in
+// its place, ends the start with 55 before anything changes.
+TEST_F(WorkFileTest, WorkFileLockedByAnotherEndsTheStartWith55AndChangesNothing) {
+  WriteBytes("NEWLINE.DAT", kEarlierWork);
+  WriteBytes("NEWLINE.BAK", kOlderBackup);
+  WriteBytes("BILD.PXM", kPicture);
+  int other = LockAsAnother("NEWLINE.DAT");
+  ASSERT_GE(other, 0);
+  editor.fileName = "BILD.PXM";
+  EXPECT_EQ(ErrorOf([] { PrepareEditing(); }), kFileAlreadyOpen);
+  AbandonAllChannels();
+  ::close(other);
+  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kEarlierWork);
+  EXPECT_EQ(ReadBytes("NEWLINE.BAK"), kOlderBackup);
+  EXPECT_EQ(FileNames("."), (std::vector<std::string>{"BILD.PXM", "NEWLINE.BAK", "NEWLINE.DAT"}));
+}
+
+// The header rewrite puts a new file under the work file's name; the lock is on
+// it before and after, and the work file a second editor would see is held.
+TEST_F(WorkFileTest, LockFollowsTheWorkFileThroughTheHeaderRewrite) {
+  Load(kPicture);
+  struct stat before {};
+  ASSERT_EQ(::stat("NEWLINE.DAT", &before), 0);
+  editor.title = "Neu";
+  During("", [] { RewriteHeader(); });
+  struct stat after {};
+  ASSERT_EQ(::stat("NEWLINE.DAT", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the rewrite makes a new file";
+  EXPECT_EQ(FileLine("NEWLINE.DAT", 6), "Neu");
+  EXPECT_TRUE(LockedByTheEditor("NEWLINE.DAT"));
+  // A second start in the same folder by the same editor keeps its own lock.
+  Load(kPicture);
+  EXPECT_TRUE(LockedByTheEditor("NEWLINE.DAT"));
+}
+
+// A link planted under the work file's name is replaced itself; what it names
+// stays as it was.
+TEST_F(WorkFileTest, LinkUnderTheWorkFilesNameIsReplacedNotFollowed) {
+  WriteBytes("notes.txt", "meine Notizen\r\n");
+  fs::create_symlink("notes.txt", "NEWLINE.DAT");
+  Load(kPicture);
+  EXPECT_EQ(ReadBytes("notes.txt"), "meine Notizen\r\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("NEWLINE.DAT")));
+  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+  EXPECT_FALSE(fs::exists("NEWLINE.BAK"));
+}
+
+// Two editors in one folder, end to end: A draws on a large HAUS and is held
+// just before its quick save (the preload shim stops it at that file call); B
+// starts on FARBEN meanwhile and must end with 55 through the error report,
+// having changed none of A's files. A then goes on, and its save writes HAUS
+// exactly as A drew it.
+TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDrawing) {
+  ScratchDir dir("pxedit-two");
+  ScratchDir logDir("pxedit-two-log");
+  std::string haus = PictureHeaderBytes("Haus");
+  for (int i = 0; i < 30000; ++i) {
+    AppendRecord(haus, PointRecord{static_cast<float>(i % 640), static_cast<float>(i / 640), static_cast<float>(i % 15 + 1)});
+  }
+  const std::string farben = PictureHeaderBytes("Farben") + PointRecords({{5, 5, 5}});
+  WriteFileBytes(dir / "HAUS.PXM", haus);
+  WriteFileBytes(dir / "FARBEN.PXM", farben);
+  WriteFileBytes(dir / "NEWLINE.DAT", kEarlierWork);
+  const std::string load = "xhaus{Enter}xxx";
+  const std::string drawing = " {Right} ";
+  const std::string drawn = haus + PointRecords({{0, 0, 1}, {1, 0, 1}});
+  auto shim = [&](long at) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {"LD_PRELOAD", FAULT_SHIM_PATH},
+        {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+        {"PXM_FAULT_AT", std::to_string(at)},
+        {"PXM_FAULT_MODE", "signal"},
+        {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+        {"PXM_FAULT_LOG", (logDir / "calls").string()},
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  };
+  // The file calls of the start and the drawing, in a folder of their own: A is
+  // held at the one after them, the first of the save.
+  long drawingCalls = 0;
+  {
+    ScratchDir rehearsal("pxedit-two-rehearsal");
+    for (const auto& name : {"HAUS.PXM", "NEWLINE.DAT"}) fs::copy_file(dir / name, rehearsal / name);
+    auto env = shim(0);
+    env[1].second = fs::canonical(rehearsal.path()).string();
+    ASSERT_EQ(RunProgram(PXEDIT_PATH, load + drawing, rehearsal.path(), {}, env).exitStatus, 3);
+    const std::string log = ReadFileBytes(logDir / "calls");
+    drawingCalls = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
+    ASSERT_GT(drawingCalls, 0);
+    fs::remove(logDir / "calls");
+  }
+
+  WriteFileBytes(dir / "a-keys.txt", load + drawing + "{F5}x{Esc}x");
+  pid_t first = ::fork();
+  if (first == 0) {
+    if (::chdir(dir.path().c_str()) != 0 || !std::freopen("a-keys.txt", "r", stdin) ||
+        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+      ::_exit(126);
+    }
+    ::setenv("PXM_DISPLAY", "headless", 1);
+    for (const auto& [name, value] : shim(drawingCalls + 1)) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(first, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "A ended before its save";
+  fs::remove(dir / "a-keys.txt");
+  const std::string backupOfA = ReadFileBytes(dir / "NEWLINE.BAK");
+  EXPECT_EQ(backupOfA, kEarlierWork);
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), drawn);
+
+  ProgramResult second = RunProgram(PXEDIT_PATH, "xfarben{Enter}xxx {Right}xx", dir.path());
+  ::kill(first, SIGCONT);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+
+  EXPECT_EQ(second.exitStatus, 1) << second.stderrText;
+  EXPECT_NE(second.stderrText.find("pxedit: Fehler 55: Datei bereits geöffnet"), std::string::npos)
+      << second.stderrText;
+  EXPECT_EQ(ReadFileBytes(dir / "error.dat"), CrLfLines({" 55 ", " 0 ", "Pixmora", "1.0"}));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), drawn) << "HAUS holds what A drew";
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), drawn);
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.BAK"), backupOfA);
+  EXPECT_EQ(ReadFileBytes(dir / "FARBEN.PXM"), farben);
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{"FARBEN.PXM", "HAUS.PXM", "NEWLINE.BAK", "NEWLINE.DAT", "error.dat"}));
+}
+
+}  // namespace
+}  // namespace pxm::test
