@@ -8,10 +8,10 @@
 // made of also have an inline way in here, for exactly the form the programs
 // write them in: a keyword such as "set" followed by CR LF, and a whole number
 // " 123 " CR LF. The number's digits are found and converted eight bytes at a
-// time, without a branch per digit; a replay of a million points takes twice as
-// long through the grammar alone, whose loops end at a different digit for
-// every number. Whatever does not match exactly goes to the grammar, and the
-// fuzz target checks that both ways read every input alike.
+// time, without a branch per digit; a replay of a million points takes up to
+// twice as long through the grammar alone, whose loops end at a different digit
+// for every number. Whatever does not match exactly goes to the grammar, and
+// the fuzz target checks that both ways read every input alike.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Field reading and writing. Every field is read by the one grammar
+// Field reading and writing. Past the inline way for the writer's own forms
+// (field_reader.h), every field is read by the one grammar
 // (services/field_grammar.h): it scans the field where it lies in the channel's
 // block, and when the field runs on past the block's end the block is refilled
 // and the scan goes on where it stopped.
