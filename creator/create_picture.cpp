@@ -69,7 +69,7 @@ void WritePictureFile(const CreatorEntries& entries) {
 void RunCreator() {
   CreatorEntries entries;
   try {
-    PrintBanner("Pixmora Bildersteller (pxnew) 1.0", "Erstellt eine neue, leere Bilddatei.");
+    PrintBanner("Pixmora Bildersteller (pxnew) " PIXMORA_VERSION, "Erstellt eine neue, leere Bilddatei.");
     WaitForKey();
     SetColour(7, 0);
     ClearScreen();

@@ -29,7 +29,7 @@ void ErrorReport(int code) {
     WriteNumberLine(channel, 0);
     editor.programName = "Pixmora";
     WriteTextLine(channel, editor.programName);
-    editor.programVersion = "1.0";
+    editor.programVersion = PIXMORA_VERSION;
     WriteTextLine(channel, editor.programVersion);
     CloseChannel(channel);
 

@@ -19,7 +19,7 @@
 namespace pxm {
 
 void ShowBanner() {
-  PrintBanner("Pixmora Editor (pxedit) 1.0", "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
+  PrintBanner("Pixmora Editor (pxedit) " PIXMORA_VERSION, "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
   WaitForKey();
   EnterDialogueScreen();
   ClearScreen();

@@ -1,8 +1,7 @@
 // The inside of a channel, shared by the channel table, the field readers and the
 // renderer. An input channel holds one block of the file; the readers work on it
 // in place through the inline accessors below, so reading a byte costs a pointer
-// compare, and a field is parsed straight out of the block whenever it lies whole
-// inside it. The block is refilled by moving the unread rest to its front, so the
+// compare, and a field is scanned straight out of the block. The block is refilled by moving the unread rest to its front, so the
 // readers can always ask for a short stretch of lookahead in one piece.
 #pragma once
 
@@ -17,8 +16,8 @@
 namespace pxm::detail {
 
 constexpr std::size_t kInputBlockSize = 64 * 1024;
-// Every field the programs write is far shorter than this, so the fast paths of
-// the readers see a field and its line end in one piece of the block.
+// Every field the programs write is far shorter than this, so the readers see a
+// field and its line end in one piece of the block.
 constexpr std::size_t kLookahead = 256;
 constexpr char kEndOfFileByte = 0x1A;
 
@@ -39,8 +38,8 @@ struct Channel {
   const char* end = nullptr;
   bool sourceDone = false;
   // How much of the block a refill may use. The programs keep the whole block;
-  // the fuzz target shrinks it so that fields cross block ends and the readers'
-  // slow paths are compared with their fast ones on the same bytes.
+  // the fuzz target shrinks it so that fields cross block ends and a scan that
+  // goes on after a refill is compared with one over a whole field.
   std::size_t blockLimit = kInputBlockSize;
 
   // Output: lines not yet written; append: the line being written.

@@ -1,13 +1,17 @@
 // Field readers working on a channel already looked up, for callers that read
-// many fields in a row (the renderer); the public ones in fields.h look the
-// channel up each time. Texts are assigned into the caller's strings so their
-// capacity is reused from record to record.
+// many fields in a row (the renderer, the header reader); the public ones in
+// fields.h look the channel up each time. Texts are assigned into the caller's
+// strings so their capacity is reused from record to record.
 //
-// The two fields every record is made of have an inline fast path here: a
-// keyword such as "set" followed by CR LF, and a whole number as the programs
-// write it (" 123 " CR LF). The number's digits are found and converted eight
-// bytes at a time, without a branch per digit. Whatever does not match exactly
-// goes to the general readers, which follow the same rules for every form.
+// Every field is read by the one grammar (services/field_grammar.h) through
+// ScanNumberFrom, ScanTextInto and ReadLineInto. The two fields every record is
+// made of also have an inline way in here, for exactly the form the programs
+// write them in: a keyword such as "set" followed by CR LF, and a whole number
+// " 123 " CR LF. The number's digits are found and converted eight bytes at a
+// time, without a branch per digit; a replay of a million points takes up to
+// twice as long through the grammar alone, whose loops end at a different digit
+// for every number. Whatever does not match exactly goes to the grammar, and
+// the fuzz target checks that both ways read every input alike.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +22,8 @@
 
 namespace pxm::detail {
 
-float ReadNumberGeneral(Channel& channel);
-void ReadTextGeneral(Channel& channel, std::string& text);
+float ScanNumberFrom(Channel& channel);
+void ScanTextInto(Channel& channel, std::string& text);
 void ReadLineInto(Channel& channel, std::string& text);
 
 // The number of leading decimal digits in eight bytes (first byte lowest).
@@ -57,7 +61,7 @@ inline float ReadNumberFrom(Channel& channel) {
       return *p == '-' ? -magnitude : magnitude;
     }
   }
-  return ReadNumberGeneral(channel);
+  return ScanNumberFrom(channel);
 }
 
 inline void ReadTextInto(Channel& channel, std::string& text) {
@@ -77,7 +81,7 @@ inline void ReadTextInto(Channel& channel, std::string& text) {
       if (c == ',') break;
     }
   }
-  ReadTextGeneral(channel, text);
+  ScanTextInto(channel, text);
 }
 
 }  // namespace pxm::detail

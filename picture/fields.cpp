@@ -1,8 +1,8 @@
-// Field reading and writing. Past the inline fast paths (field_reader.h), each
-// reader still tries its field straight out of the channel's block: when the
-// field and whatever ends it lie inside the block, it is parsed in place. Anything
-// else, a field running across the end of the block or an unusual form, goes
-// through the byte-by-byte reader, which follows the same rules.
+// Field reading and writing. Past the inline way for the writer's own forms
+// (field_reader.h), every field is read by the one grammar
+// (services/field_grammar.h): it scans the field where it lies in the channel's
+// block, and when the field runs on past the block's end the block is refilled
+// and the scan goes on where it stopped.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "picture/fields.h"
 #include "picture/number_field.h"
 #include "services/errors.h"
+#include "services/field_grammar.h"
 
 namespace pxm {
 namespace detail {
@@ -23,181 +24,34 @@ constexpr std::size_t kMaxTextLength = 1 << 20;
 // are not kept (no number the programs read is anywhere near as long).
 constexpr std::size_t kMaxNumberText = 4096;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-void RaiseIfAtEnd(Channel& channel) {
+template <FieldForm kForm>
+void ScanField(Channel& channel, std::string& text, std::size_t maxLength) {
+  EnsureLookahead(channel);
   if (AtEnd(channel)) RaiseError(kInputPastEndOfFile);
-}
-
-void AppendLimited(std::string& text, char c) {
-  if (text.size() >= kMaxTextLength) RaiseError(kOutOfStringSpace);
-  text.push_back(c);
-}
-
-void SkipBlanks(Channel& channel) {
-  while (PeekByte(channel) == ' ') ++channel.pos;
-}
-
-// After a field: one comma or one line end is consumed, anything else stays.
-void ConsumeFieldEnd(Channel& channel) {
-  int next = PeekByte(channel);
-  if (next == ',') {
-    ++channel.pos;
-  } else if (next == '\r') {
-    ConsumeLineEnd(channel);
+  FieldScanner scanner(kForm, text, maxLength);
+  for (;;) {
+    channel.pos = scanner.ScanAs<kForm>(channel.pos, channel.end, channel.sourceDone);
+    if (scanner.Done()) break;
+    if (scanner.Overflowed()) {
+      channel.line += scanner.LineEnds();
+      RaiseError(kOutOfStringSpace);
+    }
+    FillBlock(channel);
   }
-}
-
-// Consumes the line end at p (a CR) if the block shows what follows it; false
-// when the LF question must wait for the next block.
-bool ConsumeLineEndAt(Channel& channel, const char* p) {
-  if (p + 1 < channel.end) {
-    channel.pos = p + 1 + (p[1] == '\n' ? 1 : 0);
-  } else if (channel.sourceDone) {
-    channel.pos = p + 1;
-  } else {
-    return false;
-  }
-  ++channel.line;
-  return true;
-}
-
-// " 123 ", "-5", "640," and the like, parsed in the block. False when the field
-// is not such a whole number or does not end inside the block.
-bool ReadWholeNumberInPlace(Channel& channel, float& value) {
-  const char* p = channel.pos;
-  const char* const end = channel.end;
-  while (p < end && *p == ' ') ++p;
-  bool negative = false;
-  if (p < end && *p == '-') {
-    negative = true;
-    ++p;
-  }
-  const char* digits = p;
-  std::uint32_t whole = 0;
-  // Nine digits always fit; longer numbers take the general way.
-  while (p < end && IsDigit(*p) && p - digits < 9) {
-    whole = whole * 10 + static_cast<std::uint32_t>(*p - '0');
-    ++p;
-  }
-  if (p == digits || p == end) return false;
-  if (*p != ' ' && *p != ',' && *p != '\r') return false;
-  while (p < end && *p == ' ') ++p;
-  if (p == end) return false;
-  if (*p == ',') {
-    channel.pos = p + 1;
-  } else if (*p == '\r') {
-    if (!ConsumeLineEndAt(channel, p)) return false;
-  } else {
-    channel.pos = p;
-  }
-  // The integer converts correctly rounded; negating keeps "-0" as -0.
-  float magnitude = static_cast<float>(whole);
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// An unquoted text field ending inside the block.
-bool ReadTextInPlace(Channel& channel, std::string& text) {
-  const char* p = channel.pos;
-  const char* const end = channel.end;
-  while (p < end && *p == ' ') ++p;
-  if (p == end || *p == '"') return false;
-  const char* start = p;
-  while (p < end && *p != ',' && *p != '\r') ++p;
-  const char* stop = p;
-  if (p == end) {
-    if (!channel.sourceDone) return false;
-    channel.pos = p;
-  } else if (*p == ',') {
-    channel.pos = p + 1;
-  } else if (!ConsumeLineEndAt(channel, p)) {
-    return false;
-  }
-  while (stop > start && stop[-1] == ' ') --stop;
-  text.assign(start, static_cast<std::size_t>(stop - start));
-  return true;
-}
-
-bool ReadLineInPlace(Channel& channel, std::string& text) {
-  const char* start = channel.pos;
-  const char* const end = channel.end;
-  auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(end - start)));
-  if (cr == nullptr) {
-    if (!channel.sourceDone) return false;
-    text.assign(start, static_cast<std::size_t>(end - start));
-    channel.pos = end;
-    return true;
-  }
-  if (!ConsumeLineEndAt(channel, cr)) return false;
-  text.assign(start, static_cast<std::size_t>(cr - start));
-  return true;
+  channel.line += scanner.LineEnds();
 }
 
 }  // namespace
 
-float ReadNumberGeneral(Channel& channel) {
-  EnsureLookahead(channel);
-  RaiseIfAtEnd(channel);
-  float value = 0;
-  if (ReadWholeNumberInPlace(channel, value)) return value;
-
-  // The field runs to a blank, a comma or a line end; its leading number counts.
-  SkipBlanks(channel);
+float ScanNumberFrom(Channel& channel) {
   thread_local std::string field;
-  field.clear();
-  for (int next = PeekByte(channel); next != -1 && next != ' ' && next != ',' && next != '\r';
-       next = PeekByte(channel)) {
-    if (field.size() < kMaxNumberText) field.push_back(static_cast<char>(next));
-    ++channel.pos;
-  }
-  value = ParseLeadingNumber(field);
-  SkipBlanks(channel);
-  ConsumeFieldEnd(channel);
-  return value;
+  ScanField<FieldForm::Number>(channel, field, kMaxNumberText);
+  return ParseLeadingNumber(field);
 }
 
-void ReadTextGeneral(Channel& channel, std::string& text) {
-  EnsureLookahead(channel);
-  RaiseIfAtEnd(channel);
-  if (ReadTextInPlace(channel, text)) return;
+void ScanTextInto(Channel& channel, std::string& text) { ScanField<FieldForm::Text>(channel, text, kMaxTextLength); }
 
-  text.clear();
-  SkipBlanks(channel);
-  int next = PeekByte(channel);
-  if (next == '"') {
-    // Quoted: everything up to the closing quote, commas and line ends included.
-    ++channel.pos;
-    for (next = PeekByte(channel); next != -1 && next != '"'; next = PeekByte(channel)) {
-      if (next == '\r') ++channel.line;
-      AppendLimited(text, static_cast<char>(next));
-      ++channel.pos;
-    }
-    if (next == '"') ++channel.pos;
-    SkipBlanks(channel);
-    ConsumeFieldEnd(channel);
-    return;
-  }
-  for (; next != -1 && next != ',' && next != '\r'; next = PeekByte(channel)) {
-    AppendLimited(text, static_cast<char>(next));
-    ++channel.pos;
-  }
-  ConsumeFieldEnd(channel);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-}
-
-void ReadLineInto(Channel& channel, std::string& text) {
-  EnsureLookahead(channel);
-  RaiseIfAtEnd(channel);
-  if (ReadLineInPlace(channel, text)) return;
-
-  text.clear();
-  for (int next = PeekByte(channel); next != -1 && next != '\r'; next = PeekByte(channel)) {
-    AppendLimited(text, static_cast<char>(next));
-    ++channel.pos;
-  }
-  if (PeekByte(channel) == '\r') ConsumeLineEnd(channel);
-}
+void ReadLineInto(Channel& channel, std::string& text) { ScanField<FieldForm::Line>(channel, text, kMaxTextLength); }
 
 // Sixteen bytes at a time, in the compiler's vector types: SSE2 or NEON where the
 // machine has them, plain bytes elsewhere.

@@ -7,8 +7,6 @@
 // has (glibc prints it exactly); it is cut after eight significant digits and
 // rounded on the eighth. Whole numbers below ten million, the usual case, are
 // written straight from their integer value.
-//
-// Reading takes the leading number of the field (services/number_text.h).
 #include "picture/number_field.h"
 
 #include <charconv>
@@ -19,7 +17,6 @@
 #include <cstring>
 
 #include "services/errors.h"
-#include "services/number_text.h"
 
 namespace pxm {
 namespace {
@@ -110,12 +107,6 @@ std::string ShownNumber(float value) {
   std::string shown;
   AppendShown(shown, value);
   return shown;
-}
-
-float ParseLeadingNumber(std::string_view field) {
-  ScannedNumber number = ScanNumber(field);
-  if (number.tooLarge) RaiseError(kOverflow);
-  return number.value;
 }
 
 }  // namespace pxm

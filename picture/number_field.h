@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace pxm {
 
@@ -13,10 +12,5 @@ std::string NumberField(float value);
 // The form shown on screen, without the sign place and the trailing blank: 639
 // gives "639", -3 "-3", 0.5 ".5".
 std::string ShownNumber(float value);
-
-// Reads the leading number of a field as the reader understands it (sign, digits,
-// point, fraction, exponent with E or D); text that does not begin with a number
-// reads as 0. A value too large for single precision is error 6.
-float ParseLeadingNumber(std::string_view field);
 
 }  // namespace pxm

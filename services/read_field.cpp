@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "services/field_grammar.h"
 #include "services/keyboard.h"
-#include "services/number_text.h"
 #include "services/screen.h"
 #include "services/traps.h"
 
@@ -78,36 +78,21 @@ std::string TypeLine() {
   }
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-// A text field: blanks around it dropped; in double quotes it may hold commas and
-// blanks, and only blanks may follow the closing quote. Nothing when the line
-// holds more than one field.
-std::optional<std::string> TextField(std::string_view line) {
-  std::size_t start = line.find_first_not_of(' ');
-  if (start == std::string_view::npos) return std::string();
-  if (line[start] == '"') {
-    std::size_t close = line.find('"', start + 1);
-    if (close == std::string_view::npos) return std::string(line.substr(start + 1));
-    if (line.find_first_not_of(' ', close + 1) != std::string_view::npos) return std::nullopt;
-    return std::string(line.substr(start + 1, close - start - 1));
-  }
-  if (line.find(',') != std::string_view::npos) return std::nullopt;
-  return std::string(TrimBlanks(line));
+// Reads the field of a typed line into text as the fields of the picture files
+// are read. False when the field did not end with the line, since then a second
+// field follows it (after a comma, or after blanks for a number).
+bool OnlyField(std::string_view line, FieldForm form, std::string& text) {
+  FieldScanner scanner(form, text, kMaxEntryLength);
+  const char* end = line.data() + line.size();
+  return scanner.Scan(line.data(), end, true) == end && scanner.EndedBy() == FieldScanner::Ending::EndOfBytes;
 }
 
 // A number field: blanks alone are 0; otherwise the whole field must be one
 // number that a single-precision real can hold.
-std::optional<float> NumberField(std::string_view line) {
-  std::string_view text = TrimBlanks(line);
-  if (text.empty()) return 0.0f;
-  ScannedNumber number = ScanNumber(text);
-  if (number.length == 0 || number.length != text.size() || number.tooLarge) return std::nullopt;
+std::optional<float> NumberOf(std::string_view field) {
+  if (field.empty()) return 0.0f;
+  ScannedNumber number = ScanNumber(field);
+  if (number.length != field.size() || number.tooLarge) return std::nullopt;
   return number.value;
 }
 
@@ -123,13 +108,9 @@ FieldEntry ReadField(std::string_view prompt, QuestionMark questionMark, FieldKi
   for (;;) {
     PrintPrompt(prompt, questionMark);
     std::string line = TypeLine();
-    if (kind == FieldKind::Text) {
-      if (std::optional<std::string> text = TextField(line)) {
-        field.text = std::move(*text);
-        break;
-      }
-    } else if (std::optional<float> number = NumberField(line)) {
-      field.text = std::string(TrimBlanks(line));
+    const bool oneField = OnlyField(line, kind == FieldKind::Text ? FieldForm::Text : FieldForm::Number, field.text);
+    if (oneField && kind == FieldKind::Text) break;
+    if (std::optional<float> number = oneField ? NumberOf(field.text) : std::nullopt) {
       field.number = *number;
       break;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picture_test_support.h"
+#include "services/field_grammar.h"
 
 namespace pxm {
 namespace {

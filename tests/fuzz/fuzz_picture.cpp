@@ -5,14 +5,13 @@
 // designed outcome of bad input and are caught; anything else (a crash, a
 // sanitizer report, a leak, a hang) is a fault the fuzzer reports.
 //
-// Before the replay the same bytes are read field by field through the three
-// readers of the field grammar, which must agree on every value, text, error,
-// line count and position: the inline fast path (whole numbers and short words
-// filling their line), the in-place reader (a field parsed inside the block)
-// and the byte-by-byte reader. The fast path runs on a full block; the in-place
-// reader on a full block with the fast path skipped; the byte-by-byte reader on
-// a block of a few bytes, where almost every field crosses the block's end. Any
-// difference aborts with both results printed.
+// Before the replay the same bytes are read field by field on three channels,
+// which must agree on every value, text, error, line count and position: the
+// renderer's inline way for whole numbers and short words filling their line,
+// and the field grammar alone, both on a full block, where the fields are
+// scanned where they lie; and the grammar on a block of a few bytes, where
+// almost every field crosses the block's end and its scan goes on after a
+// refill. Any difference aborts with all the results printed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,10 +52,8 @@ void WritePictureFile(const std::uint8_t* data, std::size_t size) {
 }
 
 // One way of reading the file: a channel of its own on its own descriptor.
-enum class Reader { FastPath, InPlace, ByteByByte };
-
 struct ReaderView {
-  Reader reader = Reader::FastPath;
+  bool grammarOnly = false;
   const char* name = "";
   pxm::detail::Channel channel;
 };
@@ -72,7 +69,8 @@ struct Outcome {
   int line = 0;
 };
 
-ReaderView views[3];
+constexpr int kViews = 3;
+ReaderView views[kViews];
 // Where the file ends for the readers: its first 0x1A byte, or its size.
 long logicalEnd = 0;
 
@@ -99,12 +97,11 @@ Outcome Read(ReaderView& view, Op op) {
     float number = 0;
     switch (op) {
       case Op::Number:
-        number = view.reader == Reader::InPlace ? pxm::detail::ReadNumberGeneral(channel)
-                                                : pxm::detail::ReadNumberFrom(channel);
+        number = view.grammarOnly ? pxm::detail::ScanNumberFrom(channel) : pxm::detail::ReadNumberFrom(channel);
         break;
       case Op::Text:
-        if (view.reader == Reader::InPlace) {
-          pxm::detail::ReadTextGeneral(channel, outcome.text);
+        if (view.grammarOnly) {
+          pxm::detail::ScanTextInto(channel, outcome.text);
         } else {
           pxm::detail::ReadTextInto(channel, outcome.text);
         }
@@ -138,17 +135,17 @@ void PrintOutcome(const char* name, const Outcome& outcome) {
 }
 
 
-// Reads one field through all three readers; false once they have reached an
-// error (every later read would fail the same way).
+// Reads one field on every channel; false once they have reached an error
+// (every later read would fail the same way).
 bool ReadAll(Op op, int step, Outcome& first) {
-  Outcome outcomes[3];
-  for (int i = 0; i < 3; ++i) outcomes[i] = Read(views[i], op);
-  for (int i = 1; i < 3; ++i) {
+  Outcome outcomes[kViews];
+  for (int i = 0; i < kViews; ++i) outcomes[i] = Read(views[i], op);
+  for (int i = 1; i < kViews; ++i) {
     if (!Same(outcomes[0], outcomes[i])) {
       static const char* const kOpNames[] = {"number", "text", "line"};
-      std::fprintf(stderr, "fuzz_picture: the field readers disagree at read %d (%s field), block of %zu bytes:\n",
+      std::fprintf(stderr, "fuzz_picture: the field reads disagree at read %d (%s field), block of %zu bytes:\n",
                    step, kOpNames[static_cast<int>(op)], views[2].channel.blockLimit);
-      for (int j = 0; j < 3; ++j) PrintOutcome(views[j].name, outcomes[j]);
+      for (int j = 0; j < kViews; ++j) PrintOutcome(views[j].name, outcomes[j]);
       std::abort();
     }
   }
@@ -163,16 +160,14 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-// The fast path and the in-place reader get the full block, the byte-by-byte
-// reader the small one.
 void OpenViews(std::size_t blockLimit) {
-  for (ReaderView& view : views) {
-    OpenView(view, view.reader == Reader::ByteByByte ? blockLimit : pxm::detail::kInputBlockSize);
-  }
+  OpenView(views[0], pxm::detail::kInputBlockSize);
+  OpenView(views[1], pxm::detail::kInputBlockSize);
+  OpenView(views[2], blockLimit);
 }
 
 // The fields in the order the header reader and the renderer ask for them,
-// driven by what the fast path read (the others agree or the run has ended).
+// driven by what the inline way read (the others agree or the run has ended).
 void CompareInRecordOrder(std::size_t blockLimit) {
   OpenViews(blockLimit);
   int step = 0;
@@ -223,9 +218,9 @@ void CompareInAnyOrder(const std::uint8_t* data, std::size_t size, std::size_t b
 
 void CompareFieldReaders(const std::uint8_t* data, std::size_t size) {
   static const bool named = [] {
-    views[0] = {Reader::FastPath, "fast path", {}};
-    views[1] = {Reader::InPlace, "in place", {}};
-    views[2] = {Reader::ByteByByte, "byte by byte", {}};
+    views[0] = {false, "inline", {}};
+    views[1] = {true, "grammar", {}};
+    views[2] = {true, "small block", {}};
     for (ReaderView& view : views) view.channel.fd = -1;
     return true;
   }();
