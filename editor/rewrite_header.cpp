@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
@@ -46,15 +47,22 @@ void RewriteHeader() {
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
   OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram);
+  WorkFileRewrite rewrite;
+  rewrite.before = ChannelFileIdentity(1);
   WriteNewHeader();
+  rewrite.recordsStart = ChannelOffset(1);
   CheckPoint();
   CopyLines();
+  rewrite.wholeFileCopied = ChannelOffset(1) == rewrite.before.size;
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
   CopyFileLines({kTemporaryFile, NameFrom::kProgram}, {editor.workFileName, NameFrom::kProgram});
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
+  rewrite.after = ChannelFileIdentity(1);
+  // The records pass through unchanged, so the screens kept for them still hold.
+  KeepScreensAcrossRewrite(rewrite);
   editor.isSaved = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/key_loop.h"
+#include "editor/kept_screen.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 
@@ -40,6 +41,8 @@ void PrepareEditing() {
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
   CopyFileLines({editor.fileName, NameFrom::kUser}, {editor.workFileName, NameFrom::kProgram});
+  // A new work file: no screen kept for an earlier one may stand for it.
+  ForgetKeptScreens();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
 }
 

@@ -38,10 +38,18 @@ struct Channel {
   const char* pos = nullptr;
   const char* end = nullptr;
   bool sourceDone = false;
+  // The file offset of end, so that offsets of what has been read can be told.
+  long long endOffset = 0;
+  // Set when a quoted text ran into the end of the file unclosed.
+  bool quoteOpenAtEnd = false;
   // How much of the block a refill may use. The programs keep the whole block;
   // the fuzz target shrinks it so that fields cross block ends and the readers'
   // slow paths are compared with their fast ones on the same bytes.
   std::size_t blockLimit = kInputBlockSize;
+
+  // Append: the file written to, for the count of what this program appended.
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
 
   // Output: lines not yet written; append: the line being written.
   std::string pending;

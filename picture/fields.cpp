@@ -172,7 +172,11 @@ void ReadTextGeneral(Channel& channel, std::string& text) {
       AppendLimited(text, static_cast<char>(next));
       ++channel.pos;
     }
-    if (next == '"') ++channel.pos;
+    if (next == '"') {
+      ++channel.pos;
+    } else {
+      channel.quoteOpenAtEnd = true;
+    }
     SkipBlanks(channel);
     ConsumeFieldEnd(channel);
     return;

@@ -36,6 +36,10 @@ std::vector<std::uint8_t> ModeZeroPixels() {
   return pixels;
 }
 
+}  // namespace
+
+namespace detail {
+
 struct ScreenState {
   const ModeGeometry* geometry = &kMode0;
   std::vector<std::uint8_t> pixels = ModeZeroPixels();
@@ -48,6 +52,12 @@ struct ScreenState {
   bool softKeysShown = false;
   std::uint64_t version = 0;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::ScreenState;
 
 ScreenState& State() {
   static ScreenState state;
@@ -244,6 +254,34 @@ std::uint8_t TextCellCharacter(int row, int column) {
   const ModeGeometry& g = *s.geometry;
   if (row < 1 || row > g.textRows || column < 1 || column > g.textColumns) RaiseError(kIllegalFunctionCall);
   return s.cells[(row - 1) * g.textColumns + (column - 1)];
+}
+
+ScreenCopy::ScreenCopy() = default;
+ScreenCopy::~ScreenCopy() = default;
+ScreenCopy::ScreenCopy(ScreenCopy&&) noexcept = default;
+ScreenCopy& ScreenCopy::operator=(ScreenCopy&&) noexcept = default;
+
+void ScreenCopy::Take() {
+  if (!state_) state_ = std::make_unique<ScreenState>();
+  *state_ = State();
+}
+
+void ScreenCopy::PutBack() const {
+  ScreenState& s = State();
+  const std::uint64_t version = s.version;
+  s = *state_;
+  s.version = version;
+  MarkScreenChanged();
+}
+
+bool ScreenCopy::Empty() const { return state_ == nullptr; }
+
+int ScreenCopy::Mode() const { return state_->geometry->mode; }
+
+bool ScreenCopy::SameStartNow() const {
+  const ScreenState& s = State();
+  if (s.softKeysShown != state_->softKeysShown) return false;
+  return std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
 }
 
 std::uint64_t ScreenVersion() { return State().version; }
