@@ -133,7 +133,7 @@ void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsS
 
 }  // namespace
 
-void ReplayWorkFile() {
+void ReplayFromKeptScreen() {
   const FileIdentity file = ChannelFileIdentity(1);
   const long long recordsStart = ChannelOffset(1);
   const int firstLine = ChannelLine(1);
@@ -155,19 +155,23 @@ void ReplayWorkFile() {
   KeepReplayed(*kept, file, recordsStart, firstLine, ended);
 }
 
-void KeepScreensAcrossRewrite(const WorkFileRewrite& rewrite) {
+void KeepScreensAcrossCopy(const RecordsCopy& copy) {
   for (KeptScreen& kept : Kept().screens) {
     if (!kept.valid) continue;
-    // Lines are copied as they are read, ending in CR LF: a copy of a file
-    // without a byte 0x1A is as long as the file only when it is the same.
-    // The next redraw compares the new records' length with the old.
-    if (!rewrite.wholeFileCopied || !OnlyOwnAdditions(kept, rewrite.before, rewrite.recordsStart)) {
+    const long long recordsStart = copy.recordsStart >= 0 ? copy.recordsStart : kept.recordsStart;
+    const bool readWhole = !kept.ended && kept.stop == kept.recordsLength &&
+                           AppendedTo(copy.from).bytes == kept.appendedMark;
+    // Lines are copied as they are read, ending in CR LF: the records of a file
+    // without a byte 0x1A come out as long as they went in only when they are
+    // the same. The next replay compares the new records' length with the old.
+    if (recordsStart < 0 || !(copy.wholeFileCopied || readWhole) ||
+        !OnlyOwnAdditions(kept, copy.from, recordsStart)) {
       kept.valid = false;
       continue;
     }
-    kept.file = rewrite.after;
-    kept.appendedMark = AppendedTo(rewrite.after).bytes;
-    kept.recordsLength = rewrite.before.size - rewrite.recordsStart;
+    kept.file = copy.to;
+    kept.appendedMark = AppendedTo(copy.to).bytes;
+    kept.recordsLength = copy.from.size - recordsStart;
     kept.recordsStart = -1;
   }
 }

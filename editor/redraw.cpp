@@ -17,7 +17,7 @@ void RedrawPicture() {
     OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
     ReadHeaderIntoState(1);
     SetScreenMode(RoundToInteger(editor.screenMode));
-    ReplayWorkFile();
+    ReplayFromKeptScreen();
     CloseChannel(1);
     OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   }

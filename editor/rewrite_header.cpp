@@ -47,22 +47,22 @@ void RewriteHeader() {
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
   OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram);
-  WorkFileRewrite rewrite;
-  rewrite.before = ChannelFileIdentity(1);
+  RecordsCopy rewrite;
+  rewrite.from = ChannelFileIdentity(1);
   WriteNewHeader();
   rewrite.recordsStart = ChannelOffset(1);
   CheckPoint();
   CopyLines();
-  rewrite.wholeFileCopied = ChannelOffset(1) == rewrite.before.size;
+  rewrite.wholeFileCopied = ChannelOffset(1) == rewrite.from.size;
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
   CopyFileLines({kTemporaryFile, NameFrom::kProgram}, {editor.workFileName, NameFrom::kProgram});
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
-  rewrite.after = ChannelFileIdentity(1);
+  rewrite.to = ChannelFileIdentity(1);
   // The records pass through unchanged, so the screens kept for them still hold.
-  KeepScreensAcrossRewrite(rewrite);
+  KeepScreensAcrossCopy(rewrite);
   editor.isSaved = 0;
 }
 

@@ -266,10 +266,17 @@ void ScreenCopy::Take() {
   *state_ = State();
 }
 
+// The soft-key line is the program's, not the picture's: its labels and whether
+// it is shown stay as they are now.
 void ScreenCopy::PutBack() const {
   ScreenState& s = State();
   const std::uint64_t version = s.version;
+  std::string labels[kSoftKeyCount];
+  std::move(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(labels));
+  const bool shown = s.softKeysShown;
   s = *state_;
+  std::move(std::begin(labels), std::end(labels), std::begin(s.softKeyLabels));
+  s.softKeysShown = shown;
   s.version = version;
   MarkScreenChanged();
 }
@@ -281,7 +288,8 @@ int ScreenCopy::Mode() const { return state_->geometry->mode; }
 bool ScreenCopy::SameStartNow() const {
   const ScreenState& s = State();
   if (s.softKeysShown != state_->softKeysShown) return false;
-  return std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
+  // Hidden, the labels are drawn nowhere.
+  return !s.softKeysShown || std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
 }
 
 std::uint64_t ScreenVersion() { return State().version; }

@@ -96,12 +96,14 @@ class ScreenCopy {
 
   // Copies the current screen, reusing the memory of an earlier copy.
   void Take();
-  // Makes the copy the current screen again.
+  // Makes the copy the current screen again; the soft-key labels and whether
+  // the line is shown stay as they are.
   void PutBack() const;
   bool Empty() const;
   int Mode() const;
   // True when clearing the screen into the copy's mode now starts from what it
-  // started from then: the same soft-key line, shown or hidden, with the same labels.
+  // started from then: the soft-key line hidden then and now, or shown with the
+  // same labels.
   bool SameStartNow() const;
 
  private:

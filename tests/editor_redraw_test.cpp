@@ -133,6 +133,9 @@ const std::vector<Session> kSessions = {
     {"end record in the middle", PictureHeaderBytes("Bild") + kRecords + kEnd + kMoreRecords, 3},
     {"end record last", PictureHeaderBytes("Bild") + kRecords + kMoreRecords + kEnd, 4},
     {"mode 12, other keys", PictureHeaderBytes("Bild") + kRecords, 5},
+    // The work file's copy of these differs from the picture the load replayed.
+    {"lone CRs, no line end at the end", PictureHeaderBytes("Bild") + "set\r 20 \r 20 \r\n 4 \r\n" + kRecords + "set\r\n 1 \r\n 1 \r\n 3 ", 6},
+    {"a byte 0x1A inside", PictureHeaderBytes("Bild") + kRecords + "\x1A" + kMoreRecords, 7},
 };
 
 // Bursts of keys from a seed: drawing keys of every kind, the redraws, the menu
