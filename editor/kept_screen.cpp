@@ -13,7 +13,10 @@
 //    left open) and the bytes just before it are still the kept ones.
 // A replay that stopped at an "end" record or at a byte 0x1A draws nothing that
 // comes later, so its kept screen is the whole picture until the file changes.
-// Any doubt replays every record, which is always right.
+// A line-by-line copy into a new file (the work file made from the picture, the
+// header rewrite) takes the kept screens along when the records came across
+// unchanged, which their length shows. Any doubt replays every record, which is
+// always right.
 #include "editor/kept_screen.h"
 
 #include <algorithm>

@@ -38,12 +38,12 @@ void PrepareEditing() {
   WorkFileBusy busy;
   BindFunctionKeys();
   AssignStartingValues();
-  // The copy goes to a new file beside the old work file and replaces it only
-  // once complete, so a run cut off here leaves the earlier work file whole.
   RecordsCopy copy;
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   copy.from = ChannelFileIdentity(1);
   CloseChannel(1);
+  // The copy goes to a new file beside the old work file and replaces it only
+  // once complete, so a run cut off here leaves the earlier work file whole.
   CopyFileLines({editor.fileName, NameFrom::kUser}, {editor.workFileName, NameFrom::kProgram});
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   // The screen the load replayed stands for the work file's records too.
