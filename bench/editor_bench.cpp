@@ -21,7 +21,6 @@
 #include "editor/status_line.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
-#include "picture/renderer.h"
 #include "picture_workloads.h"
 #include "services/display_backend.h"
 #include "services/keyboard.h"
@@ -49,7 +48,7 @@ fs::path LoadMixedPicture(int records) {
   pxm::OpenChannel(1, pxm::editor.fileName, pxm::ChannelMode::Input);
   pxm::ReadHeaderIntoState(1);
   pxm::SetScreenMode(pxm::RoundToInteger(pxm::editor.screenMode));
-  pxm::RenderRecords(1, pxm::editor.record);
+  pxm::ReplayFromKeptScreen();
   pxm::PrepareEditing();
   pxm::editor.cursorX = 320;
   pxm::editor.cursorY = 240;
@@ -98,8 +97,8 @@ BENCHMARK(BM_FillKeyToFrame)->Unit(benchmark::kMillisecond);
 // redraw did before they were kept; and a title change (F3, item 1, a title,
 // Esc), which rewrites the header. The work file holds 1,000 or 1,000,000
 // records of the editor's mix. One session stays loaded for all the figures of
-// a size; before the first, one F2 and one F1 have replayed the whole file, as
-// the first redraws of a session do.
+// a size; before the first, one F2 has replayed the whole file, as the first F2
+// of a session does (the first F1 starts from the screen the load replayed).
 namespace {
 
 // Keys are handed to the keyboard before each command; the display only
@@ -132,7 +131,7 @@ class RedrawSession {
   explicit RedrawSession(int records)
       : records_(records), previous_(fs::current_path()), folder_(LoadMixedPicture(records)) {
     pxm::UseDisplay(std::make_unique<FrameSink>());
-    Press("{F2}{F1}x");
+    Press("{F2}");
     pxm::CheckPoint();
   }
   ~RedrawSession() { EndSession(previous_, folder_); }
