@@ -93,9 +93,10 @@ KeptScreen& SlotForNewScreen() {
   for (KeptScreen& kept : screens) {
     if (kept.valid && kept.screen.Mode() == CurrentScreenMode() && kept.screen.SameStartNow()) return kept;
   }
-  return *std::min_element(screens.begin(), screens.end(), [](const KeptScreen& a, const KeptScreen& b) {
-    return !a.valid || (b.valid && a.lastUse < b.lastUse);
-  });
+  // An empty slot counts as used longest ago.
+  auto used = [](const KeptScreen& kept) { return kept.valid ? kept.lastUse : 0; };
+  return *std::min_element(screens.begin(), screens.end(),
+                           [&used](const KeptScreen& a, const KeptScreen& b) { return used(a) < used(b); });
 }
 
 void NoteFile(KeptScreen& kept, const FileIdentity& file, long long recordsStart) {
