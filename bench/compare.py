@@ -207,6 +207,8 @@ def differing_pixels(reference, other):
 
 
 def human_time(seconds):
+    if seconds < 0.001:
+        return "%.3f ms" % (seconds * 1000)
     return "%.1f ms" % (seconds * 1000) if seconds < 1 else "%.2f s" % seconds
 
 
@@ -269,15 +271,39 @@ def main():
                  median / reference[name], diff))
     if args.replay and "W1" in reference:
         # The same kind of million points replayed in-process, without start-up or PNG.
-        result = subprocess.run([args.replay, "--benchmark_filter=BM_ReplayW1Points$", "--benchmark_format=json",
-                                 "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
-                                capture_output=True, text=True, check=True)
-        runs = [b for b in json.loads(result.stdout)["benchmarks"] if b.get("aggregate_name") == "median"]
-        units = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-        replay = runs[0]["real_time"] * units[runs[0]["time_unit"]] if runs else 0
+        replay = benchmark_medians(args.replay, "BM_ReplayW1Points$").get("BM_ReplayW1Points", 0)
         if replay > 0:
             print("\nW1: pxrender as a whole process %s, its in-process replay %s: %.2f times"
                   % (human_time(reference["W1"]), human_time(replay), reference["W1"] / replay))
+    if args.replay:
+        redraw_table(args.replay)
+
+
+def benchmark_medians(program, pattern):
+    """Medians of five repetitions of the pixmora_bench figures matching pattern, in seconds, by name."""
+    result = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_format=json",
+                             "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                            capture_output=True, text=True, check=True)
+    units = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    return {b["run_name"]: b["real_time"] * units[b["time_unit"]]
+            for b in json.loads(result.stdout)["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+REDRAWS = [("F2", "F2"), ("p", "p (redraw and fill)"), ("F1Return", "F1, a key"), ("F3Esc", "F3, Esc"),
+           ("TitleChange", "title change (F3 1 ... Esc)"), ("F2Whole", "F2 replaying the whole file")]
+
+
+def redraw_table(program):
+    """The editor's redraws from the key to the frame, on work files of 1,000 and 1,000,000 records."""
+    medians = benchmark_medians(program, "BM_RedrawKeyToFrame/")
+    print("\nThe editor's redraws, key to frame, in process (medians of 5):")
+    print("\n| key | 1,000 records | 1,000,000 records | ratio |")
+    print("|---|---|---|---|")
+    for key, title in REDRAWS:
+        small = medians.get("BM_RedrawKeyToFrame/%s/1000" % key)
+        large = medians.get("BM_RedrawKeyToFrame/%s/1000000" % key)
+        if small and large:
+            print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
 
 
 if __name__ == "__main__":

@@ -1,23 +1,30 @@
-// The editor's slowest key: a flood fill ("p") redraws the whole picture from the
-// work file before it fills. Measured from the key to the frame the display is
-// handed, on a picture whose work file holds 10,000 records of the editor's mix
-// (points, lines, boxes, circles, texts, fills), in process on the headless
-// display. Each iteration puts the work file back to its 10,000 records.
+// A flood fill ("p") redraws the picture from the work file before it fills.
+// Measured from the key to the frame the display is handed, on a picture whose
+// work file holds 10,000 records of the editor's mix (points, lines, boxes,
+// circles, texts, fills), in process on the headless display. Each iteration
+// cuts the work file back to its 10,000 records from outside, so the redraw
+// cannot trust the screen it kept and replays the whole file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "editor/editor_state.h"
+#include "display/key_script.h"
+#include "editor/kept_screen.h"
 #include "editor/key_loop.h"
 #include "editor/status_line.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
-#include "picture/renderer.h"
 #include "picture_workloads.h"
 #include "services/display_backend.h"
+#include "services/keyboard.h"
+#include "services/traps.h"
 #include "display/headless_display.h"
 #include "services/rounding.h"
 #include "services/screen.h"
@@ -28,41 +35,158 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 10000;
 
-void BM_FillKeyToFrame(benchmark::State& state) {
-  const fs::path previous = fs::current_path();
+// A new folder as the current one with BILD.PXM of the editor's mix in it,
+// loaded as the start-up loads it, the work file made; the cursor in the middle
+// and colour 5. Returns the folder.
+fs::path LoadMixedPicture(int records) {
   std::string pattern = (fs::temp_directory_path() / "pxm-bench-editor-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   fs::current_path(pattern);
-  pxm::bench::WriteMixed("BILD.PXM", kRecords);
-
-  pxm::UseDisplay(pxm::MakeHeadlessDisplay({}));
+  pxm::bench::WriteMixed("BILD.PXM", records);
   pxm::editor = pxm::EditorState{};
   pxm::editor.fileName = "BILD.PXM";
   pxm::OpenChannel(1, pxm::editor.fileName, pxm::ChannelMode::Input);
   pxm::ReadHeaderIntoState(1);
   pxm::SetScreenMode(pxm::RoundToInteger(pxm::editor.screenMode));
-  pxm::RenderRecords(1, pxm::editor.record);
+  pxm::ReplayFromKeptScreen();
   pxm::PrepareEditing();
   pxm::editor.cursorX = 320;
   pxm::editor.cursorY = 240;
   pxm::editor.colour = 5;
+  return pattern;
+}
+
+void EndSession(const fs::path& previous, const fs::path& folder) {
+  pxm::AbandonAllChannels();
+  pxm::UseDisplay(nullptr);
+  pxm::ResetTraps();
+  pxm::ClearKeyBuffer();
+  fs::current_path(previous);
+  fs::remove_all(folder);
+}
+
+void ShowFrame() {
+  pxm::RefreshStatus();
+  pxm::Display().Present(pxm::CurrentFrame());
+}
+
+void BM_FillKeyToFrame(benchmark::State& state) {
+  const fs::path previous = fs::current_path();
+  const fs::path folder = LoadMixedPicture(kRecords);
+  pxm::UseDisplay(pxm::MakeHeadlessDisplay({}));
   const auto workFileSize = fs::file_size("NEWLINE.DAT");
 
   for (auto _ : state) {
     pxm::editor.key = "p";
     pxm::DispatchKey();
-    pxm::RefreshStatus();
-    pxm::Display().Present(pxm::CurrentFrame());
+    ShowFrame();
     state.PauseTiming();
     fs::resize_file("NEWLINE.DAT", workFileSize);
     state.ResumeTiming();
   }
-
-  pxm::AbandonAllChannels();
-  pxm::UseDisplay(nullptr);
-  fs::current_path(previous);
-  fs::remove_all(pattern);
+  EndSession(previous, folder);
 }
 BENCHMARK(BM_FillKeyToFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The redraws at two sizes of work file, each from the key to the frame handed
+// to the display: F2; "p", which redraws and then fills; the return from the
+// help (F1 and a key); leaving the menu without a change (F3 and Esc); F2 with
+// the kept screens forgotten first, so that it replays the whole file as every
+// redraw did before they were kept; and a title change (F3, item 1, a title,
+// Esc), which rewrites the header. The work file holds 1,000 or 1,000,000
+// records of the editor's mix. One session stays loaded for all the figures of
+// a size; before the first, one F2 has replayed the whole file, as the first F2
+// of a session does (the first F1 starts from the screen the load replayed).
+namespace {
+
+// Keys are handed to the keyboard before each command; the display only
+// receives the frames.
+class FrameSink : public pxm::DisplayBackend {
+ public:
+  void FetchKeys(bool) override {}
+  void Pause(float) override {}
+  void Beep() override {}
+};
+
+void Press(std::string_view script) {
+  for (const pxm::ScriptStep& step : pxm::ParseKeyScript(script)) pxm::PushKey(step.key);
+}
+
+class RedrawSession {
+ public:
+  static RedrawSession& For(int records) {
+    if (session_ == nullptr || session_->records_ != records) {
+      delete session_;
+      session_ = new RedrawSession(records);
+      // Ended before the channels and the screen it uses, which came to be
+      // while the first session was loaded.
+      static const bool ended = std::atexit([] { delete session_; }) == 0;
+      (void)ended;
+    }
+    return *session_;
+  }
+
+  explicit RedrawSession(int records)
+      : records_(records), previous_(fs::current_path()), folder_(LoadMixedPicture(records)) {
+    pxm::UseDisplay(std::make_unique<FrameSink>());
+    Press("{F2}");
+    pxm::CheckPoint();
+  }
+  ~RedrawSession() { EndSession(previous_, folder_); }
+  RedrawSession(const RedrawSession&) = delete;
+  RedrawSession& operator=(const RedrawSession&) = delete;
+
+ private:
+  static inline RedrawSession* session_ = nullptr;
+  int records_;
+  fs::path previous_;
+  fs::path folder_;
+};
+
+enum class Redraw { F2, Fill, HelpReturn, MenuEsc, F2Whole, TitleChange };
+
+void BM_RedrawKeyToFrame(benchmark::State& state, Redraw redraw, int records) {
+  RedrawSession::For(records);
+  for (auto _ : state) {
+    switch (redraw) {
+      case Redraw::F2: Press("{F2}"); break;
+      case Redraw::Fill: break;
+      case Redraw::HelpReturn: Press("{F1}x"); break;
+      case Redraw::MenuEsc: Press("{F3}{Esc}"); break;
+      case Redraw::F2Whole:
+        pxm::ForgetKeptScreens();
+        Press("{F2}");
+        break;
+      case Redraw::TitleChange: Press("{F3}1Neu{Enter}{Esc}"); break;
+    }
+    if (redraw == Redraw::Fill) {
+      pxm::editor.key = "p";
+      pxm::DispatchKey();
+    } else {
+      pxm::CheckPoint();
+    }
+    ShowFrame();
+  }
+}
+
+// Registered size by size, so that each session is loaded once.
+const bool kRedrawBenchmarks = [] {
+  // "p" comes last: each fill adds a record, so the work file grows with its
+  // iterations.
+  const std::pair<const char*, Redraw> kinds[] = {
+      {"F2Whole", Redraw::F2Whole}, {"F2", Redraw::F2},
+      {"F1Return", Redraw::HelpReturn}, {"F3Esc", Redraw::MenuEsc},
+      {"TitleChange", Redraw::TitleChange}, {"p", Redraw::Fill}};
+  for (int records : {1000, 1000000}) {
+    for (const auto& [name, redraw] : kinds) {
+      benchmark::RegisterBenchmark(("BM_RedrawKeyToFrame/" + std::string(name) + "/" + std::to_string(records)).c_str(),
+                                   BM_RedrawKeyToFrame, redraw, records)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

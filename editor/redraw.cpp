@@ -1,9 +1,9 @@
 #include "editor/redraw.h"
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
-#include "picture/renderer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 
@@ -17,7 +17,7 @@ void RedrawPicture() {
     OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
     ReadHeaderIntoState(1);
     SetScreenMode(RoundToInteger(editor.screenMode));
-    RenderRecords(1, editor.record);
+    ReplayFromKeptScreen();
     CloseChannel(1);
     OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
@@ -48,15 +49,22 @@ void RewriteHeader() {
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
   OpenChannel(2, kTemporaryFile, ChannelMode::Output, NameFrom::kProgram, FileRole::kScratch);
+  RecordsCopy rewrite;
+  rewrite.from = ChannelFileIdentity(1);
   WriteNewHeader();
+  rewrite.recordsStart = ChannelOffset(1);
   CheckPoint();
   CopyLines();
+  rewrite.wholeFileCopied = ChannelOffset(1) == rewrite.from.size;
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
   CopyOverWorkFile({kTemporaryFile, NameFrom::kProgram}, OldWorkFile::kDrop);
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
+  rewrite.to = ChannelFileIdentity(1);
+  // The records pass through unchanged, so the screens kept for them still hold.
+  KeepScreensAcrossCopy(rewrite);
   editor.isSaved = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/dialogue_screen.h"
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
+#include "editor/kept_screen.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -61,7 +62,8 @@ void LoadPicture() {
   WaitForKey();
   ClearScreen();
   SetScreenMode(RoundToInteger(editor.screenMode));
-  RenderRecords(1, editor.record);
+  // The screen is kept, so that the first redraw need not replay it again.
+  ReplayFromKeptScreen();
 }
 
 }  // namespace pxm

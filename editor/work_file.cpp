@@ -6,6 +6,7 @@
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/key_loop.h"
+#include "editor/kept_screen.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "services/codepage.h"
@@ -72,10 +73,17 @@ void PrepareEditing() {
   WorkFileBusy busy;
   BindFunctionKeys();
   AssignStartingValues();
+  RecordsCopy copy;
+  OpenChannel(1, editor.fileName, ChannelMode::Input);
+  copy.from = ChannelFileIdentity(1);
+  CloseChannel(1);
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
   CopyOverWorkFile({editor.fileName, NameFrom::kUser}, OldWorkFile::kKeep);
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
+  // The screen the load replayed stands for the work file's records too.
+  copy.to = ChannelFileIdentity(1);
+  KeepScreensAcrossCopy(copy);
 }
 
 void ReleaseWorkFileLock() { WorkFileLock().Release(); }

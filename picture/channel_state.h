@@ -37,10 +37,18 @@ struct Channel {
   const char* pos = nullptr;
   const char* end = nullptr;
   bool sourceDone = false;
+  // The file offset of end, so that offsets of what has been read can be told.
+  long long endOffset = 0;
+  // Set when a quoted text ran into the end of the file unclosed.
+  bool quoteOpenAtEnd = false;
   // How much of the block a refill may use. The programs keep the whole block;
   // the fuzz target shrinks it so that fields cross block ends and a scan that
   // goes on after a refill is compared with one over a whole field.
   std::size_t blockLimit = kInputBlockSize;
+
+  // Append: the file written to, for the count of what this program appended.
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
 
   // Output: lines not yet written; append: the line being written.
   std::string pending;

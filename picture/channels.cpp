@@ -13,12 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "picture/channel_state.h"
 #include "services/codepage.h"
@@ -37,6 +40,8 @@ void DropOutput(Channel& channel);
 struct ChannelTable {
   std::array<Channel, kMaxChannel + 1> channels;  // index 0 unused
   bool endHookAdded = false;
+  // What each file (device, inode) has been given through append channels.
+  std::map<std::pair<unsigned long long, unsigned long long>, Appended> appended;
 
   // A program that ends without EndProgram must not leave temporary files
   // behind; the targets stay as they were.
@@ -65,6 +70,10 @@ Channel& OpenChannelSlot(int number) {
 
 [[noreturn]] void RaiseErrno(int errnoValue) { RaiseError(ErrorCodeFromErrno(errnoValue)); }
 
+long long ModifiedNs(const struct stat& status) {
+  return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+}
+
 void ResetChannel(Channel& channel) {
   channel.open = false;
   channel.fd = -1;
@@ -74,6 +83,10 @@ void ResetChannel(Channel& channel) {
   channel.pos = nullptr;
   channel.end = nullptr;
   channel.sourceDone = false;
+  channel.endOffset = 0;
+  channel.quoteOpenAtEnd = false;
+  channel.device = 0;
+  channel.inode = 0;
   channel.pending.clear();
   // The block is kept for the next input on this channel; a very long line may
   // have grown the pending text, which is given back.
@@ -119,6 +132,7 @@ void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
   channel.pos = channel.block.get();
   channel.end = channel.block.get();
   channel.sourceDone = false;
+  channel.endOffset = 0;
 }
 
 // Returns the file the channel will replace: a link under a user's name is
@@ -138,6 +152,20 @@ void OpenAppend(Channel& channel, const std::string& path, NameFrom from) {
   int fd = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT, code, from);
   if (fd < 0) RaiseError(code);
   channel.fd = fd;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0) {
+    channel.device = status.st_dev;
+    channel.inode = status.st_ino;
+  }
+}
+
+// Counts what an append channel has written, with the file's time after it, so
+// that a reader can tell this program's additions from anyone else's.
+void NoteAppended(const Channel& channel, std::size_t bytes) {
+  Appended& appended = Table().appended[{channel.device, channel.inode}];
+  appended.bytes += static_cast<long long>(bytes);
+  struct stat status {};
+  if (::fstat(channel.fd, &status) == 0) appended.modifiedNs = ModifiedNs(status);
 }
 
 void CommitOutput(Channel& channel) {
@@ -207,6 +235,7 @@ void FillBlock(Channel& channel) {
     }
     end += got;
   }
+  channel.endOffset += end - (block + rest);
   channel.pos = block;
   channel.end = end;
 }
@@ -219,9 +248,13 @@ namespace {
 // text began, the end of its last whole record, before the error is raised.
 void AppendPending(Channel& channel) {
   const off_t start = ::lseek(channel.fd, 0, SEEK_END);
-  int failure = WriteAllBytes(channel.fd, channel.pending.data(), channel.pending.size());
+  const std::size_t size = channel.pending.size();
+  int failure = WriteAllBytes(channel.fd, channel.pending.data(), size);
   channel.pending.clear();
-  if (failure == 0) return;
+  if (failure == 0) {
+    NoteAppended(channel, size);
+    return;
+  }
   if (start >= 0 && ::lseek(channel.fd, 0, SEEK_END) != start && ::ftruncate(channel.fd, start) != 0) {
     // The device refuses even that: the error below is raised all the same.
   }
@@ -318,6 +351,53 @@ int LowestFreeChannel() {
 int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
 
 int ChannelDescriptor(int number) { return detail::OpenChannelSlot(number).fd; }
+
+FileIdentity ChannelFileIdentity(int number) {
+  const detail::Channel& channel = detail::OpenChannelSlot(number);
+  struct stat status {};
+  if (::fstat(channel.fd, &status) != 0) detail::RaiseErrno(errno);
+  return {status.st_dev, status.st_ino, status.st_size, detail::ModifiedNs(status)};
+}
+
+long long ChannelOffset(int number) {
+  const detail::Channel& channel = detail::InputChannel(number);
+  return channel.endOffset - (channel.end - channel.pos);
+}
+
+void SeekChannel(int number, long long offset, int line) {
+  detail::Channel& channel = detail::InputChannel(number);
+  if (::lseek(channel.fd, offset, SEEK_SET) < 0) detail::RaiseErrno(errno);
+  channel.pos = channel.block.get();
+  channel.end = channel.block.get();
+  channel.sourceDone = false;
+  channel.endOffset = offset;
+  channel.quoteOpenAtEnd = false;
+  channel.line = line;
+}
+
+std::string ChannelBytesBefore(int number, long long offset, std::size_t count) {
+  const detail::Channel& channel = detail::InputChannel(number);
+  const long long start = std::max(0LL, offset - static_cast<long long>(count));
+  std::string bytes(static_cast<std::size_t>(offset - start), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t part = ::pread(channel.fd, bytes.data() + got, bytes.size() - got, start + static_cast<long long>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) detail::RaiseErrno(errno);
+    if (part == 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool QuoteOpenAtEnd(int number) { return detail::InputChannel(number).quoteOpenAtEnd; }
+
+Appended AppendedTo(const FileIdentity& file) {
+  const auto& appended = detail::Table().appended;
+  auto found = appended.find({file.device, file.inode});
+  return found == appended.end() ? Appended{} : found->second;
+}
 
 void CloseAllChannels() {
   // Every channel is closed even when one fails; the first failure is raised.

@@ -7,6 +7,7 @@
 // raises the error table's code.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,36 @@ int ChannelLine(int number);
 // The descriptor of an open channel: for an output, the new file that takes the
 // name when the channel is closed, for a lock that must be on it first.
 int ChannelDescriptor(int number);
+
+// Which file a channel has open, as the system knows it now: its device and
+// inode, its length and the time it was last written (nanoseconds).
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modifiedNs = 0;
+  bool SameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+FileIdentity ChannelFileIdentity(int number);
+
+// Input channels. The byte offset in the file where the next read starts.
+long long ChannelOffset(int number);
+// Goes on reading at offset, which must start a line, counting it as line.
+void SeekChannel(int number, long long offset, int line);
+// Up to count bytes of the file ending just before offset, read without moving
+// the channel (fewer where the file begins or ends sooner).
+std::string ChannelBytesBefore(int number, long long offset, std::size_t count);
+// True when a quoted text ran into the end of the file unclosed: bytes added to
+// the file later would belong to that text.
+bool QuoteOpenAtEnd(int number);
+
+// What this program has appended to a file through append channels: the bytes,
+// and the file's modification time after the last of them.
+struct Appended {
+  long long bytes = 0;
+  long long modifiedNs = 0;
+};
+Appended AppendedTo(const FileIdentity& file);
 
 // Closes every channel, committing outputs (the normal end of a program).
 void CloseAllChannels();

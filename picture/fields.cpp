@@ -39,6 +39,7 @@ void ScanField(Channel& channel, std::string& text, std::size_t maxLength) {
     FillBlock(channel);
   }
   channel.line += scanner.LineEnds();
+  if (scanner.QuoteLeftOpen()) channel.quoteOpenAtEnd = true;
 }
 
 }  // namespace

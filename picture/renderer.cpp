@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "picture/channels.h"
 #include "picture/field_reader.h"
 #include "picture/record_keywords.h"
 #include "services/drawing.h"
@@ -120,13 +121,9 @@ Keyword ReadPlainKeyword(detail::Channel& channel) {
 constexpr std::string_view kKeywordTexts[] = {keyword::kLineMatch,  keyword::kFillMatch, keyword::kCircleMatch,
                                               keyword::kPointMatch, keyword::kTextMatch, keyword::kEndMatch};
 
-}  // namespace
+enum class Stop { CountReached, FileEnd, EndRecord };
 
-void RenderRecords(int channel, RecordVariables& record) {
-  RenderSomeRecords(channel, record, std::numeric_limits<long long>::max());
-}
-
-bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords) {
+Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords) {
   detail::Channel& source = detail::InputChannel(channel);
   // A keyword recognised in place is written into recordKeyword only when the
   // replay ends, however it ends, since nothing reads it before.
@@ -139,7 +136,7 @@ bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecord
     }
   } note{record, lastPlain};
   for (long long count = 0; count < maxRecords; ++count) {
-    if (detail::AtEnd(source)) return false;
+    if (detail::AtEnd(source)) return Stop::FileEnd;
     record.recordLine = source.line;
     Keyword keyword = ReadPlainKeyword(source);
     lastPlain = keyword;
@@ -154,12 +151,26 @@ bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecord
       case Keyword::Circle: ReplayCircle(source, record); break;
       case Keyword::Point: ReplayPoint(source, record); break;
       case Keyword::Text: ReplayText(source, record); break;
-      case Keyword::End: return false;
+      case Keyword::End: return Stop::EndRecord;
       // Any other keyword line has been consumed and is passed over.
       case Keyword::Other: break;
     }
   }
-  return !detail::AtEnd(source);
+  return Stop::CountReached;
+}
+
+}  // namespace
+
+void RenderRecords(int channel, RecordVariables& record) { RenderRecordsToEnd(channel, record); }
+
+ReplayEnd RenderRecordsToEnd(int channel, RecordVariables& record) {
+  return RenderUpTo(channel, record, std::numeric_limits<long long>::max()) == Stop::EndRecord ? ReplayEnd::EndRecord
+                                                                                               : ReplayEnd::FileEnd;
+}
+
+bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords) {
+  if (RenderUpTo(channel, record, maxRecords) != Stop::CountReached) return false;
+  return !AtEndOfFile(channel);
 }
 
 std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view fill) {

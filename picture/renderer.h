@@ -36,6 +36,10 @@ std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view
 // first record) until the end of the file or an "end" record. The screen must
 // already be in the picture's mode.
 void RenderRecords(int channel, RecordVariables& record);
+// Where a replay to the end stopped.
+enum class ReplayEnd { FileEnd, EndRecord };
+// RenderRecords, telling where it stopped.
+ReplayEnd RenderRecordsToEnd(int channel, RecordVariables& record);
 // The same, stopping after at most maxRecords records (every keyword line read
 // counts as one). True while records may be left; false once the replay has
 // reached the end of the file or an "end" record.

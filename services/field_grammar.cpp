@@ -239,6 +239,7 @@ const char* FieldScanner::ScanAs(const char* p, const char* end, bool last) {
       p = stop;
       if (p == end) {
         if (!last) return needMore(Step::Quoted);
+        quoteLeftOpen_ = true;
         break;
       }
       ++p;

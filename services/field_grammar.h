@@ -71,6 +71,9 @@ class FieldScanner {
   Ending EndedBy() const { return ending_; }
   // The line ends read so far, those inside quotes included.
   int LineEnds() const { return lineEnds_; }
+  // A quoted text ran to the end of the bytes without its closing quote: bytes
+  // added after them later would have belonged to it.
+  bool QuoteLeftOpen() const { return quoteLeftOpen_; }
 
  private:
   enum class Step : std::uint8_t { Blanks, Body, Quoted, AfterBody, LineFeed, Done, Overflowed };
@@ -81,6 +84,7 @@ class FieldScanner {
   Step step_;
   Ending ending_ = Ending::EndOfBytes;
   int lineEnds_ = 0;
+  bool quoteLeftOpen_ = false;
   std::size_t maxLength_;
   std::string& text_;
 };

@@ -36,6 +36,10 @@ std::vector<std::uint8_t> ModeZeroPixels() {
   return pixels;
 }
 
+}  // namespace
+
+namespace detail {
+
 struct ScreenState {
   const ModeGeometry* geometry = &kMode0;
   std::vector<std::uint8_t> pixels = ModeZeroPixels();
@@ -48,6 +52,12 @@ struct ScreenState {
   bool softKeysShown = false;
   std::uint64_t version = 0;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::ScreenState;
 
 ScreenState& State() {
   static ScreenState state;
@@ -244,6 +254,42 @@ std::uint8_t TextCellCharacter(int row, int column) {
   const ModeGeometry& g = *s.geometry;
   if (row < 1 || row > g.textRows || column < 1 || column > g.textColumns) RaiseError(kIllegalFunctionCall);
   return s.cells[(row - 1) * g.textColumns + (column - 1)];
+}
+
+ScreenCopy::ScreenCopy() = default;
+ScreenCopy::~ScreenCopy() = default;
+ScreenCopy::ScreenCopy(ScreenCopy&&) noexcept = default;
+ScreenCopy& ScreenCopy::operator=(ScreenCopy&&) noexcept = default;
+
+void ScreenCopy::Take() {
+  if (!state_) state_ = std::make_unique<ScreenState>();
+  *state_ = State();
+}
+
+// The soft-key line is the program's, not the picture's: its labels and whether
+// it is shown stay as they are now.
+void ScreenCopy::PutBack() const {
+  ScreenState& s = State();
+  const std::uint64_t version = s.version;
+  std::string labels[kSoftKeyCount];
+  std::move(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(labels));
+  const bool shown = s.softKeysShown;
+  s = *state_;
+  std::move(std::begin(labels), std::end(labels), std::begin(s.softKeyLabels));
+  s.softKeysShown = shown;
+  s.version = version;
+  MarkScreenChanged();
+}
+
+bool ScreenCopy::Empty() const { return state_ == nullptr; }
+
+int ScreenCopy::Mode() const { return state_->geometry->mode; }
+
+bool ScreenCopy::SameStartNow() const {
+  const ScreenState& s = State();
+  if (s.softKeysShown != state_->softKeysShown) return false;
+  // Hidden, the labels are drawn nowhere.
+  return !s.softKeysShown || std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
 }
 
 std::uint64_t ScreenVersion() { return State().version; }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,36 @@ std::span<std::uint8_t> ScreenPixels();
 const std::array<Rgb, 256>& ScreenPalette();
 // The character printed into a text cell since the last clear (blank if none).
 std::uint8_t TextCellCharacter(int row, int column);
+
+namespace detail {
+struct ScreenState;
+}
+
+// Everything the screen holds: the mode, pixels, text cells, text cursor and
+// colours, and the soft-key line. A screen that took long to build can be put
+// aside and brought back whole.
+class ScreenCopy {
+ public:
+  ScreenCopy();
+  ~ScreenCopy();
+  ScreenCopy(ScreenCopy&&) noexcept;
+  ScreenCopy& operator=(ScreenCopy&&) noexcept;
+
+  // Copies the current screen, reusing the memory of an earlier copy.
+  void Take();
+  // Makes the copy the current screen again; the soft-key labels and whether
+  // the line is shown stay as they are.
+  void PutBack() const;
+  bool Empty() const;
+  int Mode() const;
+  // True when clearing the screen into the copy's mode now starts from what it
+  // started from then: the soft-key line hidden then and now, or shown with the
+  // same labels.
+  bool SameStartNow() const;
+
+ private:
+  std::unique_ptr<detail::ScreenState> state_;
+};
 
 // Counts every change of the picture, so a presenter can skip unchanged frames.
 std::uint64_t ScreenVersion();

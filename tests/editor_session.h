@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/renderer.h"
@@ -34,7 +35,7 @@ inline void LoadForEditing(const std::string& fileName) {
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   ReadHeaderIntoState(1);
   SetScreenMode(RoundToInteger(editor.screenMode));
-  RenderRecords(1, editor.record);
+  ReplayFromKeptScreen();
   PrepareEditing();
 }
 

@@ -1,0 +1,187 @@
+// After every replay of the work file the screen it left is kept, with the
+// record variables and where the replay stopped, counted from the first record.
+// The editor alone adds to its work file, a whole record at a time through the
+// append channel, and the channels count what they appended and when; so the
+// next redraw may put the kept screen back and replay only the records after
+// the stop, as long as
+//  - the replay starts from the same screen: the same mode and soft-key line
+//    (F1 and F3 redraw with the soft keys hidden, F2 and "p" with them shown,
+//    so a screen is kept for each);
+//  - the file is the same one (device and inode), exactly its kept length plus
+//    what the editor appended, last written when the editor last wrote it;
+//  - the stop starts a line (the bytes before it are CR LF, no quoted text was
+//    left open) and the bytes just before it are still the kept ones.
+// A replay that stopped at an "end" record or at a byte 0x1A draws nothing that
+// comes later, so its kept screen is the whole picture until the file changes.
+// A line-by-line copy into a new file (the work file made from the picture, the
+// header rewrite) takes the kept screens along when the records came across
+// unchanged, which their length shows. Any doubt replays every record, which is
+// always right.
+#include "editor/kept_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "editor/editor_state.h"
+#include "picture/renderer.h"
+#include "services/screen.h"
+
+namespace pxm {
+namespace {
+
+// Enough of the last record or two to notice a file rewritten under the stop.
+constexpr std::size_t kTailBytes = 64;
+constexpr std::string_view kLineEnd = "\r\n";
+
+struct KeptScreen {
+  bool valid = false;
+  ScreenCopy screen;
+  RecordVariables record;
+  // The work file as last known: device, inode, length and time.
+  FileIdentity file;
+  long long appendedMark = 0;    // AppendedTo(file).bytes at that time
+  long long recordsLength = 0;   // the file's length from the first record on
+  long long recordsStart = -1;   // offset of the first record; -1 until known
+  long long stop = 0;            // where the replay stopped, from the first record
+  int stopLine = 0;              // lines from the first record to the stop
+  bool ended = false;            // stopped for good: "end" or a byte 0x1A
+  std::string tail;              // the record bytes just before the stop
+  unsigned long long lastUse = 0;
+};
+
+struct KeptScreens {
+  std::array<KeptScreen, 2> screens;
+  unsigned long long uses = 0;
+};
+
+KeptScreens& Kept() {
+  static KeptScreens kept;
+  return kept;
+}
+
+// True when the file is the kept one with nothing added but the editor's records.
+bool OnlyOwnAdditions(const KeptScreen& kept, const FileIdentity& now, long long recordsStart) {
+  if (!now.SameFile(kept.file)) return false;
+  if (kept.recordsStart >= 0 && kept.recordsStart != recordsStart) return false;
+  const Appended appended = AppendedTo(now);
+  const long long added = appended.bytes - kept.appendedMark;
+  const long long lastWritten = added == 0 ? kept.file.modifiedNs : appended.modifiedNs;
+  return now.size - recordsStart == kept.recordsLength + added && now.modifiedNs == lastWritten;
+}
+
+// The bytes of channel 1 before the stop: the kept tail, and CR LF where reading goes on.
+bool StopStillFits(const KeptScreen& kept, long long recordsStart) {
+  const std::string before =
+      ChannelBytesBefore(1, recordsStart + kept.stop, std::max(kept.tail.size(), kLineEnd.size()));
+  if (!before.ends_with(kept.tail)) return false;
+  return kept.ended || before.ends_with(kLineEnd);
+}
+
+KeptScreen* UsableScreen(const FileIdentity& now, long long recordsStart) {
+  for (KeptScreen& kept : Kept().screens) {
+    if (!kept.valid || kept.screen.Mode() != CurrentScreenMode() || !kept.screen.SameStartNow()) continue;
+    if (OnlyOwnAdditions(kept, now, recordsStart) && StopStillFits(kept, recordsStart)) return &kept;
+  }
+  return nullptr;
+}
+
+// The slot a new screen goes to: the one kept for the same start, else the
+// one used longest ago.
+KeptScreen& SlotForNewScreen() {
+  auto& screens = Kept().screens;
+  for (KeptScreen& kept : screens) {
+    if (kept.valid && kept.screen.Mode() == CurrentScreenMode() && kept.screen.SameStartNow()) return kept;
+  }
+  // An empty slot counts as used longest ago.
+  auto used = [](const KeptScreen& kept) { return kept.valid ? kept.lastUse : 0; };
+  return *std::min_element(screens.begin(), screens.end(),
+                           [&used](const KeptScreen& a, const KeptScreen& b) { return used(a) < used(b); });
+}
+
+void NoteFile(KeptScreen& kept, const FileIdentity& file, long long recordsStart) {
+  kept.file = file;
+  kept.appendedMark = AppendedTo(file).bytes;
+  kept.recordsLength = file.size - recordsStart;
+  kept.recordsStart = recordsStart;
+  kept.lastUse = ++Kept().uses;
+}
+
+// Keeps what the replay just left on the screen, if where it stopped can be
+// gone on from.
+void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsStart, int firstLine, bool ended) {
+  kept.valid = false;
+  const long long stop = ChannelOffset(1);
+  // Written by someone while it was read: nothing about it is sure.
+  const FileIdentity after = ChannelFileIdentity(1);
+  if (!after.SameFile(file) || after.size != file.size || after.modifiedNs != file.modifiedNs) return;
+  if (!ended && stop != file.size) {
+    // Only a byte 0x1A ends the reading before the end of the file; nothing
+    // after it is ever read.
+    if (ChannelBytesBefore(1, stop + 1, 1) != "\x1A") return;
+    ended = true;
+  }
+  if (!ended && QuoteOpenAtEnd(1)) return;
+  const std::size_t tailLength = std::min(kTailBytes, static_cast<std::size_t>(stop - recordsStart));
+  const std::string before = ChannelBytesBefore(1, stop, std::max(tailLength, kLineEnd.size()));
+  if (!ended && !before.ends_with(kLineEnd)) return;
+  kept.tail.assign(before, before.size() - std::min(tailLength, before.size()));
+  kept.screen.Take();
+  kept.record = editor.record;
+  kept.stop = stop - recordsStart;
+  kept.stopLine = ChannelLine(1) - firstLine;
+  kept.ended = ended;
+  NoteFile(kept, file, recordsStart);
+  kept.valid = true;
+}
+
+}  // namespace
+
+void ReplayFromKeptScreen() {
+  const FileIdentity file = ChannelFileIdentity(1);
+  const long long recordsStart = ChannelOffset(1);
+  const int firstLine = ChannelLine(1);
+  KeptScreen* kept = UsableScreen(file, recordsStart);
+  if (kept == nullptr) {
+    const bool ended = RenderRecordsToEnd(1, editor.record) == ReplayEnd::EndRecord;
+    KeepReplayed(SlotForNewScreen(), file, recordsStart, firstLine, ended);
+    return;
+  }
+  kept->screen.PutBack();
+  editor.record = kept->record;
+  if (kept->ended) {
+    // Nothing more is drawn; only what was appended since is noted.
+    NoteFile(*kept, file, recordsStart);
+    return;
+  }
+  SeekChannel(1, recordsStart + kept->stop, firstLine + kept->stopLine);
+  const bool ended = RenderRecordsToEnd(1, editor.record) == ReplayEnd::EndRecord;
+  KeepReplayed(*kept, file, recordsStart, firstLine, ended);
+}
+
+void KeepScreensAcrossCopy(const RecordsCopy& copy) {
+  for (KeptScreen& kept : Kept().screens) {
+    if (!kept.valid) continue;
+    const long long recordsStart = copy.recordsStart >= 0 ? copy.recordsStart : kept.recordsStart;
+    const bool readWhole = !kept.ended && kept.stop == kept.recordsLength &&
+                           AppendedTo(copy.from).bytes == kept.appendedMark;
+    // Lines are copied as they are read, ending in CR LF: the records of a file
+    // without a byte 0x1A come out as long as they went in only when they are
+    // the same. The next replay compares the new records' length with the old.
+    if (recordsStart < 0 || !(copy.wholeFileCopied || readWhole) ||
+        !OnlyOwnAdditions(kept, copy.from, recordsStart)) {
+      kept.valid = false;
+      continue;
+    }
+    kept.file = copy.to;
+    kept.appendedMark = AppendedTo(copy.to).bytes;
+    kept.recordsLength = copy.from.size - recordsStart;
+    kept.recordsStart = -1;
+  }
+}
+
+void ForgetKeptScreens() {
+  for (KeptScreen& kept : Kept().screens) kept.valid = false;
+}
+
+}  // namespace pxm
