@@ -50,8 +50,10 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // it takes its name, but its folder is neither synced nor searched, which in a
 // folder of thousands of outputs costs more than drawing one. A power cut may
 // then bring back the older output, or none, and a rare killed run may leave a
-// hidden temporary beside it.
-enum class FileRole { kDocument, kOutput };
+// hidden temporary beside it. An output of a batch is not synced by itself
+// either: the batch syncs its whole file system once at the end, which costs
+// far less than a sync a file.
+enum class FileRole { kDocument, kOutput, kBatchOutput };
 
 
 // One replacement of a file in progress. Begin opens it, the caller writes to

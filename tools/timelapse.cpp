@@ -148,7 +148,7 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
 
   // The replay runs inside the writer, so an error while drawing leaves no GIF.
   int code = WriteFileReplacing(gifPath, [&](std::FILE* file) {
-    GifAnimation gif;
+    GifAnimation gif(options.threads);
     if (!gif.Begin(file, scaling.width, scaling.height, ScreenPalette(), geometry.colourCount)) return false;
     FrameWriter frames(gif, scaling);
     const Rectangle whole{0, 0, geometry.width, geometry.height};

@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Batch export side by side: 1,000 small pictures to PNG files with pxrender --outdir
+(on all cores and on one), Pillow in one process and Pillow in a pool of as many
+processes as cores.
+
+Each picture holds 50 to 500 records of mixed kinds (points, lines, outlined and
+filled boxes, circles, and boxes with a fill inside), made from a fixed seed;
+Pillow draws the same operations as bench/compare.py does. hyperfine times the
+whole processes.
+
+    bench/batch_compare.py PXRENDER [--runs N] [--count N]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from compare import HEIGHT, PALETTE, WIDTH, Sequence, median_seconds, write_picture, write_pillow_ops
+
+
+def small_picture(seed):
+    """50 to 500 records: a third lines, points, circles, boxes and a few fills."""
+    r = Sequence(seed)
+    ops = []
+    for _ in range(50 + r.below(451)):
+        k = r.below(20)
+        colour = r.below(16)
+        if k < 6:
+            ops.append(("line", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
+        elif k < 10:
+            ops.append(("point", r.below(WIDTH), r.below(HEIGHT), colour))
+        elif k < 13:
+            ops.append(("circle", r.below(WIDTH), r.below(HEIGHT), 1 + r.below(100), colour))
+        elif k < 16:
+            ops.append(("box", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
+        elif k < 19:
+            ops.append(("filled", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
+        else:
+            # A box with room inside and a fill at its middle in its colour.
+            w, h = 4 + r.below(200), 4 + r.below(150)
+            x, y = r.below(WIDTH - w), r.below(HEIGHT - h)
+            colour = 1 + r.below(15)
+            ops.append(("box", x, y, x + w, y + h, colour))
+            ops.append(("fill", x + w // 2, y + h // 2, colour))
+    return ops
+
+
+# The drawing of bench/compare.py as a function, run over every picture in one
+# process or in a pool.
+PILLOW_BATCH = r'''
+import multiprocessing, os, sys
+from PIL import Image, ImageDraw
+palette = [tuple(rgb) for rgb in %r]
+
+def draw(job):
+    ops_path, png_path = job
+    image = Image.new("RGB", (640, 480), (0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    point, line, rectangle, ellipse = draw.point, draw.line, draw.rectangle, draw.ellipse
+    for text in open(ops_path):
+        op = text.split()
+        kind, v = op[0], [int(t) for t in op[1:]]
+        if kind == "point":
+            point((v[0], v[1]), fill=palette[v[2]])
+        elif kind == "line":
+            line([(v[0], v[1]), (v[2], v[3])], fill=palette[v[4]])
+        elif kind in ("box", "filled"):
+            box = [min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])]
+            if kind == "box":
+                rectangle(box, outline=palette[v[4]])
+            else:
+                rectangle(box, fill=palette[v[4]], outline=palette[v[4]])
+        elif kind == "circle":
+            ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=palette[v[3]])
+        elif kind == "fill":
+            ImageDraw.floodfill(image, (v[0], v[1]), palette[v[2]], border=palette[v[2]])
+    image.save(png_path)
+
+if __name__ == "__main__":
+    folder, out, processes = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    jobs = [(os.path.join(folder, name), os.path.join(out, name[:-4] + ".png"))
+            for name in sorted(os.listdir(folder)) if name.endswith(".ops")]
+    if processes == 1:
+        for job in jobs:
+            draw(job)
+    else:
+        with multiprocessing.Pool(processes) as pool:
+            pool.map(draw, jobs, chunksize=4)
+''' % (PALETTE,)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("pxrender")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--count", type=int, default=1000)
+    args = parser.parse_args()
+    pxrender = os.path.abspath(args.pxrender)
+    cores = os.cpu_count()
+    folder = tempfile.mkdtemp(prefix="pxm-batch-")
+    try:
+        pictures = os.path.join(folder, "pictures")
+        ops = os.path.join(folder, "ops")
+        outputs = {name: os.path.join(folder, name) for name in ("px", "px1", "pil", "pool")}
+        for path in [pictures, ops] + list(outputs.values()):
+            os.mkdir(path)
+        records = 0
+        names = []
+        for i in range(args.count):
+            workload = small_picture(1000 + i)
+            records += len(workload)
+            name = "B%04d" % i
+            write_picture(os.path.join(pictures, name + ".PXM"), workload)
+            write_pillow_ops(os.path.join(ops, name + ".ops"), workload)
+            names.append(os.path.join(pictures, name + ".PXM"))
+        # hyperfine runs commands without a shell: the picture list goes in a
+        # response of xargs, which calls pxrender once for all of them.
+        listing = os.path.join(folder, "pictures.txt")
+        with open(listing, "w") as f:
+            f.write("\n".join(names) + "\n")
+        program = os.path.join(folder, "pillow_batch.py")
+        with open(program, "w") as f:
+            f.write(PILLOW_BATCH)
+        commands = [
+            ("pxrender --outdir, %d cores" % cores,
+             ["xargs", "-a", listing, "-n", str(args.count), pxrender, "--outdir", outputs["px"]]),
+            ("pxrender --outdir -j 1",
+             ["xargs", "-a", listing, "-n", str(args.count), pxrender, "-j", "1", "--outdir", outputs["px1"]]),
+            ("Pillow, pool of %d processes" % cores, [sys.executable, program, ops, outputs["pool"], str(cores)]),
+            ("Pillow, one process", [sys.executable, program, ops, outputs["pil"], "1"]),
+        ]
+        medians = median_seconds([c for _, c in commands], args.runs, folder)
+        # Each batch PNG is the PNG of a single run of the same picture.
+        checked = names[:: max(1, len(names) // 20)]
+        for picture in checked:
+            single = os.path.join(folder, "single.png")
+            subprocess.run([pxrender, picture, single], check=True)
+            base = os.path.basename(picture)[:-4] + ".png"
+            with open(single, "rb") as a, open(os.path.join(outputs["px"], base), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit("batch_compare.py: %s differs from a single run's PNG" % base)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    print("\n%d pictures of 50 to 500 records (%d in all), each to a 640x480 PNG; medians of %d runs."
+          % (args.count, records, args.runs))
+    print("\n| batch | median | pictures/s | ÷ pxrender --outdir |")
+    print("|---|---|---|---|")
+    for (title, _), median in zip(commands, medians):
+        print("| %s | %.3f s | %.0f | %.1f |" % (title, median, args.count / median, median / medians[0]))
+
+
+if __name__ == "__main__":
+    main()
