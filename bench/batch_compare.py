@@ -22,25 +22,28 @@ from compare import HEIGHT, PALETTE, WIDTH, Sequence, median_seconds, write_pict
 
 
 def small_picture(seed):
-    """50 to 500 records: a third lines, points, circles, boxes and a few fills."""
+    """50 to 500 records: lines, points, circles, outlined and filled boxes, and a
+    small box with a fill inside now and then."""
     r = Sequence(seed)
     ops = []
     for _ in range(50 + r.below(451)):
-        k = r.below(20)
+        k = r.below(100)
         colour = r.below(16)
-        if k < 6:
+        if k < 30:
             ops.append(("line", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
-        elif k < 10:
+        elif k < 55:
             ops.append(("point", r.below(WIDTH), r.below(HEIGHT), colour))
-        elif k < 13:
+        elif k < 75:
             ops.append(("circle", r.below(WIDTH), r.below(HEIGHT), 1 + r.below(100), colour))
-        elif k < 16:
+        elif k < 90:
             ops.append(("box", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
-        elif k < 19:
-            ops.append(("filled", r.below(WIDTH), r.below(HEIGHT), r.below(WIDTH), r.below(HEIGHT), colour))
+        elif k < 99:
+            # Filled boxes of up to a quarter of the screen.
+            x, y = r.below(WIDTH), r.below(HEIGHT)
+            ops.append(("filled", x, y, min(WIDTH - 1, x + r.below(320)), min(HEIGHT - 1, y + r.below(240)), colour))
         else:
-            # A box with room inside and a fill at its middle in its colour.
-            w, h = 4 + r.below(200), 4 + r.below(150)
+            # A small box and a fill at its middle in its colour.
+            w, h = 4 + r.below(40), 4 + r.below(30)
             x, y = r.below(WIDTH - w), r.below(HEIGHT - h)
             colour = 1 + r.below(15)
             ops.append(("box", x, y, x + w, y + h, colour))

@@ -176,7 +176,9 @@ int DefaultJobs() {
 int ExportBatch(const std::vector<std::string>& pictures, const std::string& folder, int scale, int jobs) {
   struct stat folderInfo {};
   if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
-    int code = ::stat(folder.c_str(), &folderInfo) != 0 ? ErrorCodeForPath(errno, folder) : kPathFileAccessError;
+    // A missing folder is a path not found; anything else there is no folder.
+    int code = kPathFileAccessError;
+    if (::stat(folder.c_str(), &folderInfo) != 0) code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
     std::cerr << "pxrender: " << ErrorText(code) << " beim Öffnen von " << folder << "\n";
     return 1;
   }
