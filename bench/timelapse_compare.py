@@ -6,7 +6,7 @@ For W1, W2 and W3 of bench/compare.py, hyperfine times the whole pxrender proces
 once with -j 1. Pillow gets the very frames of pxrender's GIF, decoded beforehand
 into whole screens of the mode's palette, and only its save_all is timed, in its
 own process: it crops each frame to what changed, as pxrender does. Both GIFs are
-then decoded and compared screen by screen.
+then decoded and compared screen by screen, with how long each is shown.
 
     bench/timelapse_compare.py PXRENDER [--runs N] [--only W1,W3]
 """
@@ -34,6 +34,20 @@ def screens(path):
         return [(frame.copy(), frame.info.get("duration", 0)) for frame in ImageSequence.Iterator(gif)]
 
 
+def shown(frames):
+    """What a viewer shows over time: each screen with how long it stays. Pillow
+    merges a frame that changes nothing into the one before, adding its delay, and
+    gives frames palettes of their own: the colours are compared."""
+    timeline = []
+    for image, duration in frames:
+        pixels = image.convert("RGB").tobytes()
+        if timeline and timeline[-1][0] == pixels:
+            timeline[-1][1] += duration
+        else:
+            timeline.append([pixels, duration])
+    return timeline
+
+
 def pillow_save_seconds(frames, target, runs):
     images = [image for image, _ in frames]
     durations = [duration for _, duration in frames]
@@ -53,7 +67,7 @@ def main():
     parser.add_argument("--only", default="W1,W2,W3")
     args = parser.parse_args()
     pxrender = os.path.abspath(args.pxrender)
-    folder = tempfile.mkdtemp(prefix="pxm-timelapse-", dir=os.getcwd())
+    folder = tempfile.mkdtemp(prefix="pxm-timelapse-")
     rows = []
     try:
         for name in args.only.split(","):
@@ -66,7 +80,7 @@ def main():
             frames = screens(ours)
             pillow = os.path.join(folder, name + "-pil.gif")
             pil = pillow_save_seconds(frames, pillow, args.runs)
-            same = all(a.tobytes() == b.tobytes() for (a, _), (b, _) in zip(frames, screens(pillow)))
+            same = shown(frames) == shown(screens(pillow))
             rows.append((name, title, medians[0], medians[1], pil, len(frames), os.path.getsize(ours),
                          os.path.getsize(pillow), same))
             print("%s done" % name, file=sys.stderr)

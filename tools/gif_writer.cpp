@@ -99,9 +99,10 @@ void LzwCoder::Code(std::span<const std::uint8_t> pixels, std::vector<std::uint8
   const unsigned endOfData = clear + 1;
   const unsigned mask = clear - 1;
   out.push_back(static_cast<std::uint8_t>(bits));
-  // At most 12 bits a pixel, a clear code every 4,000 or so, and the ends.
-  std::vector<std::uint8_t> codes(pixels.size() * 2 + 16);
-  CodeStream stream(codes.data());
+  // At most 12 bits a pixel, a clear code every 4,000 or so, and the ends. The
+  // buffer only grows, so a coder zeroes it once, not for every frame.
+  if (codes_.size() < pixels.size() * 2 + 16) codes_.resize(pixels.size() * 2 + 16);
+  CodeStream stream(codes_.data());
   Reset();
   unsigned next = endOfData + 1;
   int width = bits + 1;
@@ -137,7 +138,7 @@ void LzwCoder::Code(std::span<const std::uint8_t> pixels, std::vector<std::uint8
   entered_ = next;
   stream.Put(endOfData, width);
   const std::uint8_t* end = stream.Finish();
-  const std::uint8_t* at = codes.data();
+  const std::uint8_t* at = codes_.data();
   while (at < end) {
     const std::size_t length = std::min(kSubBlock, static_cast<std::size_t>(end - at));
     out.push_back(static_cast<std::uint8_t>(length));

@@ -36,6 +36,8 @@ class LzwCoder {
   // clear empties only what was filled: 4,000 stores, not a table of 2 MiB.
   std::vector<std::uint16_t> child_;
   std::vector<std::uint32_t> slotOf_;
+  // The codes of a frame as bits, before they are cut into sub-blocks.
+  std::vector<std::uint8_t> codes_;
   // The codes below this one were entered since the last clear.
   unsigned entered_ = 0;
 };
