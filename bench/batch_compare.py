@@ -18,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare import HEIGHT, PALETTE, WIDTH, Sequence, median_seconds, write_picture, write_pillow_ops
+from compare import HEIGHT, PILLOW_DRAW, WIDTH, Sequence, median_seconds, write_picture, write_pillow_ops
 
 
 def small_picture(seed):
@@ -51,36 +51,13 @@ def small_picture(seed):
     return ops
 
 
-# The drawing of bench/compare.py as a function, run over every picture in one
-# process or in a pool.
-PILLOW_BATCH = r'''
+# The drawing of bench/compare.py, run over every picture in one process or in a
+# pool.
+PILLOW_BATCH = PILLOW_DRAW + r'''
 import multiprocessing, os, sys
-from PIL import Image, ImageDraw
-palette = [tuple(rgb) for rgb in %r]
 
 def draw(job):
-    ops_path, png_path = job
-    image = Image.new("RGB", (640, 480), (0, 0, 0))
-    draw = ImageDraw.Draw(image)
-    point, line, rectangle, ellipse = draw.point, draw.line, draw.rectangle, draw.ellipse
-    for text in open(ops_path):
-        op = text.split()
-        kind, v = op[0], [int(t) for t in op[1:]]
-        if kind == "point":
-            point((v[0], v[1]), fill=palette[v[2]])
-        elif kind == "line":
-            line([(v[0], v[1]), (v[2], v[3])], fill=palette[v[4]])
-        elif kind in ("box", "filled"):
-            box = [min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])]
-            if kind == "box":
-                rectangle(box, outline=palette[v[4]])
-            else:
-                rectangle(box, fill=palette[v[4]], outline=palette[v[4]])
-        elif kind == "circle":
-            ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=palette[v[3]])
-        elif kind == "fill":
-            ImageDraw.floodfill(image, (v[0], v[1]), palette[v[2]], border=palette[v[2]])
-    image.save(png_path)
+    draw_picture(*job)
 
 if __name__ == "__main__":
     folder, out, processes = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -92,7 +69,7 @@ if __name__ == "__main__":
     else:
         with multiprocessing.Pool(processes) as pool:
             pool.map(draw, jobs, chunksize=4)
-''' % (PALETTE,)
+'''
 
 
 def main():
