@@ -47,7 +47,7 @@ static_assert(sizeof(Report) <= PIPE_BUF);
 
 class Progress {
  public:
-  Progress(int total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(int total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
 
   void Failure(const std::string& message) {
     Clear();
@@ -125,10 +125,11 @@ Report ExportOne(const std::vector<std::string>& pictures, const std::vector<std
 }
 
 [[noreturn]] void RunWorker(const std::vector<std::string>& pictures, const std::vector<std::string>& outputs,
-                            int scale, std::atomic<int>& next, int reportFd) {
-  // A parent that ends, however, takes its workers with it.
+                            int scale, std::atomic<int>& next, int reportFd, pid_t parent) {
+  // A parent that ends, however, takes its workers with it (also one that ended
+  // before this line).
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() == 1) ::_exit(1);
+  if (::getppid() != parent) ::_exit(1);
   const int count = static_cast<int>(pictures.size());
   for (int index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
     Report report{};
@@ -217,11 +218,12 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
     std::cout.flush();
     std::cerr.flush();
     std::vector<pid_t> workers;
+    const pid_t parent = ::getpid();
     for (int w = 0; w < jobs; ++w) {
       pid_t pid = ::fork();
       if (pid == 0) {
         ::close(reportPipe[0]);
-        RunWorker(pictures, outputs, scale, *next, reportPipe[1]);
+        RunWorker(pictures, outputs, scale, *next, reportPipe[1], parent);
       }
       if (pid < 0) break;
       workers.push_back(pid);
