@@ -190,11 +190,19 @@ bool GifAnimation::WriteOldest() {
 
 bool GifAnimation::AddFrame(int left, int top, int width, int height, std::span<const std::uint8_t> pixels,
                             int delayCs) {
+  if (pixels.size() < static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))) {
+    return false;
+  }
+  return AddFrame(left, top, width, height, std::vector<std::uint8_t>(pixels.begin(), pixels.end()), delayCs);
+}
+
+bool GifAnimation::AddFrame(int left, int top, int width, int height, std::vector<std::uint8_t>&& pixels,
+                            int delayCs) {
   if (file_ == nullptr || failed_ || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > width_ ||
       top + height > height_ || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
-  pixels = pixels.first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   LzwCoder& coder = *coders_[static_cast<std::size_t>(frames_++ % threads_)];
   if (threads_ == 1) {
     std::vector<std::uint8_t> bytes = CodeFrame(coder, left, top, width, height, pixels, delayCs);
@@ -202,12 +210,10 @@ bool GifAnimation::AddFrame(int left, int top, int width, int height, std::span<
     return !failed_;
   }
   if (static_cast<int>(inFlight_.size()) == threads_ && !WriteOldest()) return false;
-  // The caller reuses its pixels for the next frame: the thread codes a copy.
-  inFlight_.push_back(std::async(std::launch::async,
-                                 [&coder, left, top, width, height, delayCs,
-                                  copy = std::vector<std::uint8_t>(pixels.begin(), pixels.end())] {
-                                   return CodeFrame(coder, left, top, width, height, copy, delayCs);
-                                 }));
+  inFlight_.push_back(std::async(std::launch::async, [&coder, left, top, width, height, delayCs,
+                                                      frame = std::move(pixels)] {
+    return CodeFrame(coder, left, top, width, height, frame, delayCs);
+  }));
   return true;
 }
 

@@ -57,6 +57,8 @@ class GifAnimation {
   // One frame: a rectangle of the screen, row by row, shown for delay hundredths
   // of a second; the pixels outside it stay as the frames before left them.
   bool AddFrame(int left, int top, int width, int height, std::span<const std::uint8_t> pixels, int delayCs);
+  // The same, the pixels handed over instead of copied.
+  bool AddFrame(int left, int top, int width, int height, std::vector<std::uint8_t>&& pixels, int delayCs);
   // Writes the frames still being coded and the trailer; false when any write
   // failed.
   bool End();
