@@ -312,13 +312,15 @@ TEST(PxrenderBatchTest, WritesWhatSingleRunsWriteAndReportsEveryFailure) {
   std::vector<std::string> good;
   for (int i = 0; i < 12; ++i) {
     const std::string name = "in/S" + std::to_string(i) + ".PXM";
-    WriteFileBytes(dir / name, test::SeededPicture(100 + static_cast<std::uint64_t>(i), i % 3 == 0 ? 13 : 12, 20 + 7 * i));
+    const int mode = i % 3 == 0 ? 13 : 12;
+    WriteFileBytes(dir / name, test::SeededPicture(100 + static_cast<std::uint64_t>(i), mode, 20 + 7 * i));
     pictures.push_back(name);
     good.push_back(name);
     if (i % 4 == 1) {
       // A failing picture between good ones.
       const std::string bad = "in/BAD" + std::to_string(i) + ".pxm";
-      WriteFileBytes(dir / bad, std::string(kHeader12) + "t\r\n 3 \r\n 3 \r\n 2 \r\nText\r\nE\r\n 5 \r\n 5 \r\n-3 \r\n 1 \r\n");
+      WriteFileBytes(dir / bad,
+                     std::string(kHeader12) + "t\r\n 3 \r\n 3 \r\n 2 \r\nText\r\nE\r\n 5 \r\n 5 \r\n-3 \r\n 1 \r\n");
       pictures.push_back(bad);
     }
   }
@@ -335,7 +337,8 @@ TEST(PxrenderBatchTest, WritesWhatSingleRunsWriteAndReportsEveryFailure) {
     EXPECT_EQ(single.exitStatus, 1);
     expectedErrors += single.stderrText;
   }
-  EXPECT_NE(expectedErrors.find("Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 14 von in/BAD1.pxm"), std::string::npos);
+  EXPECT_NE(expectedErrors.find("Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 14 von in/BAD1.pxm"),
+            std::string::npos);
 
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);

@@ -198,7 +198,8 @@ struct ReferenceFrame {
 };
 
 int WriteToString(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
   return length;
 }
 
@@ -295,7 +296,9 @@ TEST_F(TimelapseTest, OurLzwCoderWritesGiflibsBytesAtEveryEdge) {
   for (int i = 0; i < 256; ++i) allColours[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   // Runs of growing length: strings of every length up to thousands.
   std::vector<std::uint8_t> runs;
-  for (int length = 1; runs.size() < 200000; ++length) runs.insert(runs.end(), static_cast<std::size_t>(length), static_cast<std::uint8_t>(length % 16));
+  for (int length = 1; runs.size() < 200000; ++length) {
+    runs.insert(runs.end(), static_cast<std::size_t>(length), static_cast<std::uint8_t>(length % 16));
+  }
   runs.resize(200000);
   struct Row {
     const char* label;
@@ -305,7 +308,8 @@ TEST_F(TimelapseTest, OurLzwCoderWritesGiflibsBytesAtEveryEdge) {
       {"one pixel", 640, 480, 16, {{0, 0, 1, 1, 4, {7}}, {639, 479, 1, 1, 200, {15}}}},
       {"one colour", 640, 480, 16, {{0, 0, 640, 480, 4, std::vector<std::uint8_t>(640 * 480, 9)}}},
       {"all 256 colours", 320, 200, 256, {{10, 20, 16, 16, 4, allColours}, {0, 0, 256, 1, 7, allColours}}},
-      {"noise of 16 colours", 640, 480, 16, {{0, 0, 640, 480, 4, noise(640 * 480, 16)}, {5, 6, 7, 8, 3, noise(56, 16)}}},
+      {"noise of 16 colours", 640, 480, 16,
+       {{0, 0, 640, 480, 4, noise(640 * 480, 16)}, {5, 6, 7, 8, 3, noise(56, 16)}}},
       {"noise of 256 colours", 320, 200, 256, {{0, 0, 320, 200, 4, noise(320 * 200, 256)}}},
       {"runs", 640, 480, 16, {{0, 0, 500, 400, 4, runs}}},
       // A table filled exactly to where the width grows or a clear comes.
@@ -325,7 +329,9 @@ TEST_F(TimelapseTest, OurLzwCoderWritesGiflibsBytesAtEveryEdge) {
       int width = 0, height = 0;
       std::vector<ReferenceFrame> decoded = DecodedFrames(dir / "lzw.gif", width, height);
       ASSERT_EQ(decoded.size(), row.frames.size());
-      for (std::size_t i = 0; i < decoded.size(); ++i) EXPECT_EQ(decoded[i].pixels, row.frames[i].pixels) << "frame " << i;
+      for (std::size_t i = 0; i < decoded.size(); ++i) {
+        EXPECT_EQ(decoded[i].pixels, row.frames[i].pixels) << "frame " << i;
+      }
     }
   }
 }

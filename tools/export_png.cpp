@@ -192,7 +192,9 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
       positional.emplace_back(argument);
     }
   }
-  if (framesOrSecondsGiven && !arguments.timelapse) return UsageError("--frames und --seconds gehen nur mit --timelapse");
+  if (framesOrSecondsGiven && !arguments.timelapse) {
+    return UsageError("--frames und --seconds gehen nur mit --timelapse");
+  }
   if (!arguments.outputFolder.empty()) {
     if (arguments.timelapse) return UsageError("--timelapse geht nicht mit --outdir");
     if (positional.empty()) return UsageError("Bilddateien fehlen");
@@ -243,8 +245,10 @@ int RunPxrender(int argc, char** argv) {
   Arguments arguments;
   int status = ParseArguments(argc, argv, arguments);
   if (status >= 0) return status;
-  if (!arguments.outputFolder.empty()) return ExportBatch(arguments.pictures, arguments.outputFolder, arguments.scale, arguments.jobs);
   try {
+    if (!arguments.outputFolder.empty()) {
+      return ExportBatch(arguments.pictures, arguments.outputFolder, arguments.scale, arguments.jobs);
+    }
     if (arguments.timelapse) return RenderTimelapse(arguments);
     ExportOutcome outcome = ExportPicturePng(arguments.picturePath, arguments.pngPath, arguments.scale);
     std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
