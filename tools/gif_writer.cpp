@@ -151,8 +151,27 @@ void LzwCoder::Code(std::span<const std::uint8_t> pixels, std::vector<std::uint8
 GifAnimation::GifAnimation(int threads) : threads_(std::max(1, threads)) {}
 
 GifAnimation::~GifAnimation() {
-  // Frames still being coded are waited for: their coders belong to this.
-  for (auto& frame : inFlight_) frame.wait();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  jobReady_.notify_all();
+  // Frames already taken are finished first: their coders belong to this.
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void GifAnimation::CodeFrames() {
+  for (;;) {
+    std::packaged_task<std::vector<std::uint8_t>()> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
 }
 
 bool GifAnimation::Begin(std::FILE* file, int width, int height, const std::array<Rgb, 256>& palette,
@@ -163,6 +182,9 @@ bool GifAnimation::Begin(std::FILE* file, int width, int height, const std::arra
   height_ = height;
   bits_ = BitsFor(colourCount);
   for (int i = 0; i < threads_; ++i) coders_.push_back(std::make_unique<LzwCoder>(bits_));
+  if (threads_ > 1 && workers_.empty()) {
+    for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { CodeFrames(); });
+  }
   std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
   PutWord(out, width);
   PutWord(out, height);
@@ -210,10 +232,16 @@ bool GifAnimation::AddFrame(int left, int top, int width, int height, std::vecto
     return !failed_;
   }
   if (static_cast<int>(inFlight_.size()) == threads_ && !WriteOldest()) return false;
-  inFlight_.push_back(std::async(std::launch::async, [&coder, left, top, width, height, delayCs,
-                                                      frame = std::move(pixels)] {
-    return CodeFrame(coder, left, top, width, height, frame, delayCs);
-  }));
+  std::packaged_task<std::vector<std::uint8_t>()> job(
+      [&coder, left, top, width, height, delayCs, frame = std::move(pixels)] {
+        return CodeFrame(coder, left, top, width, height, frame, delayCs);
+      });
+  inFlight_.push_back(job.get_future());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  jobReady_.notify_one();
   return true;
 }
 

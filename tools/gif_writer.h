@@ -6,12 +6,15 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "services/screen.h"
@@ -44,8 +47,8 @@ class LzwCoder {
 
 class GifAnimation {
  public:
-  // threads frames are coded at a time, each on a thread of its own while the
-  // caller makes the next; 1 codes each frame in AddFrame.
+  // threads frames are coded at a time, on threads of their own while the caller
+  // makes the next; 1 codes each frame in AddFrame.
   explicit GifAnimation(int threads = 1);
   ~GifAnimation();
   GifAnimation(const GifAnimation&) = delete;
@@ -77,6 +80,13 @@ class GifAnimation {
   std::vector<std::unique_ptr<LzwCoder>> coders_;
   std::deque<std::future<std::vector<std::uint8_t>>> inFlight_;
   long long frames_ = 0;
+  // The coding threads, started once, and the frames waiting for one.
+  void CodeFrames();
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable jobReady_;
+  std::deque<std::packaged_task<std::vector<std::uint8_t>()>> jobs_;
+  bool stopping_ = false;
 };
 
 }  // namespace pxm
