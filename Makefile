@@ -62,7 +62,8 @@ fuzz: deps
 
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
-# ImageMagick, which takes minutes), and the idle CPU of the programs in a window.
+# ImageMagick, which takes minutes), the batch export and the timelapse against
+# Pillow, and the idle CPU of the programs in a window.
 BENCH_COMPARE_FLAGS ?=
 bench:
 	@scripts/install-deps.sh --bench
@@ -70,6 +71,8 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/pixmora_bench
 	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender --replay $(BENCH_BUILD)/bench/pixmora_bench $(BENCH_COMPARE_FLAGS)
+	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/tools/pxrender
+	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/tools/pxrender
 	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.

@@ -121,33 +121,39 @@ def write_pillow_ops(path, ops):
 
 
 # Pillow reads the operations and draws them on an RGB image, as a Pillow user
-# would, in the palette's colours.
-PILLOW_PROGRAM = r'''
-import sys
+# would, in the palette's colours. bench/batch_compare.py draws with it too.
+PILLOW_DRAW = r'''
 from PIL import Image, ImageDraw
 palette = [tuple(rgb) for rgb in %r]
-image = Image.new("RGB", (640, 480), (0, 0, 0))
-draw = ImageDraw.Draw(image)
-point, line, rectangle, ellipse = draw.point, draw.line, draw.rectangle, draw.ellipse
-for text in open(sys.argv[1]):
-    op = text.split()
-    kind, v = op[0], [int(t) for t in op[1:]]
-    if kind == "point":
-        point((v[0], v[1]), fill=palette[v[2]])
-    elif kind == "line":
-        line([(v[0], v[1]), (v[2], v[3])], fill=palette[v[4]])
-    elif kind in ("box", "filled"):
-        box = [min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])]
-        if kind == "box":
-            rectangle(box, outline=palette[v[4]])
-        else:
-            rectangle(box, fill=palette[v[4]], outline=palette[v[4]])
-    elif kind == "circle":
-        ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=palette[v[3]])
-    elif kind == "fill":
-        ImageDraw.floodfill(image, (v[0], v[1]), palette[v[2]], border=palette[v[2]])
-image.save(sys.argv[2])
+
+def draw_picture(ops_path, png_path):
+    image = Image.new("RGB", (640, 480), (0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    point, line, rectangle, ellipse = draw.point, draw.line, draw.rectangle, draw.ellipse
+    for text in open(ops_path):
+        op = text.split()
+        kind, v = op[0], [int(t) for t in op[1:]]
+        if kind == "point":
+            point((v[0], v[1]), fill=palette[v[2]])
+        elif kind == "line":
+            line([(v[0], v[1]), (v[2], v[3])], fill=palette[v[4]])
+        elif kind in ("box", "filled"):
+            box = [min(v[0], v[2]), min(v[1], v[3]), max(v[0], v[2]), max(v[1], v[3])]
+            if kind == "box":
+                rectangle(box, outline=palette[v[4]])
+            else:
+                rectangle(box, fill=palette[v[4]], outline=palette[v[4]])
+        elif kind == "circle":
+            ellipse([v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2]], outline=palette[v[3]])
+        elif kind == "fill":
+            ImageDraw.floodfill(image, (v[0], v[1]), palette[v[2]], border=palette[v[2]])
+    image.save(png_path)
 ''' % (PALETTE,)
+
+PILLOW_PROGRAM = PILLOW_DRAW + r'''
+import sys
+draw_picture(sys.argv[1], sys.argv[2])
+'''
 
 
 def write_mvg(path, ops):

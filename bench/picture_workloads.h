@@ -142,6 +142,19 @@ inline int WriteGiantCircles(const std::string& name) {
   return count;
 }
 
+// The worst megabyte found: fill records of six bytes ("P,,,1," reads x and y
+// as 0), alternating between two colours, so that each one floods the whole
+// mode-12 screen. The record writer never writes them so short: they are
+// appended to the header by hand.
+inline int WriteAlternatingFills(const std::string& name) {
+  { PictureWriter header(name, 12); }
+  std::FILE* file = std::fopen(name.c_str(), "ab");
+  const int count = 1000000 / 6;
+  for (int i = 0; i < count; ++i) std::fputs(i % 2 == 0 ? "P,,,1," : "P,,,2,", file);
+  std::fclose(file);
+  return count;
+}
+
 // 200 lines and boxes, 20 of them outlined boxes with a flood fill inside.
 inline void WriteFills(const std::string& name) {
   PictureWriter out(name, 12);

@@ -62,12 +62,14 @@ class Workloads {
     WriteFills("W4.PXM");
     WriteMixed("MIXED.PXM", kMixed);
     giantCircles = WriteGiantCircles("GIANT13.PXM");
+    alternatingFills = WriteAlternatingFills("FILLS.PXM");
   }
   fs::path previous_;
   fs::path folder_;
 
  public:
   int giantCircles = 0;
+  int alternatingFills = 0;
 };
 
 // The peak resident size since the last reset, in KiB.
@@ -129,6 +131,11 @@ void BM_ReplayMixed(benchmark::State& state) { Replay(state, "MIXED.PXM", kMixed
 // per circle.
 void BM_ReplayGiantCircles(benchmark::State& state) {
   Replay(state, "GIANT13.PXM", Workloads::Get().giantCircles, 13);
+}
+
+// Each fill repaints the whole screen: the slowest megabyte there is to replay.
+void BM_ReplayAlternatingFills(benchmark::State& state) {
+  Replay(state, "FILLS.PXM", Workloads::Get().alternatingFills);
 }
 
 // W2's shapes written straight into a bare 640x480 buffer, without reading or
@@ -193,3 +200,4 @@ BENCHMARK(BM_ReplayW3Circles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayW4Fills)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayGiantCircles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayAlternatingFills)->Unit(benchmark::kMillisecond)->MinTime(3);

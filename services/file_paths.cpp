@@ -504,7 +504,7 @@ int FileReplacement::Commit() {
     // The new contents are on the disk; a failing close only reports it.
     return ::close(fd) != 0 ? ErrorCodeFromErrno(errno) : 0;
   }
-  if (role_ != FileRole::kScratch && ::fsync(fd_) != 0) {
+  if (role_ != FileRole::kScratch && role_ != FileRole::kBatchOutput && ::fsync(fd_) != 0) {
     int code = ErrorCodeFromErrno(errno);
     Abandon();
     return code;

@@ -52,11 +52,13 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // it takes its name, but its folder is neither synced nor searched, which in a
 // folder of thousands of outputs costs more than drawing one. A power cut may
 // then bring back the older output, or none, and a rare killed run may leave a
-// hidden temporary beside it. A scratch file (TEST.DAT) is written by a program
+// hidden temporary beside it. An output of a batch is not synced by itself
+// either: the batch syncs its whole file system once at the end, which costs
+// far less than a sync a file. A scratch file (TEST.DAT) is written by a program
 // only to be copied into a document at once: the copy is what goes to the disk,
 // so the scratch file itself is not synced at all; a power cut may leave it
 // empty or missing, never the document.
-enum class FileRole { kDocument, kOutput, kScratch };
+enum class FileRole { kDocument, kOutput, kBatchOutput, kScratch };
 
 
 // One replacement of a file in progress. Begin opens it, the caller writes to

@@ -124,11 +124,11 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
 
 }  // namespace
 
-int WritePngFile(const std::string& path, const Frame& frame, int scale) {
+int WritePngFile(const std::string& path, const Frame& frame, int scale, FileRole role) {
   if (scale < kNativeSize || scale > 16 || !FrameComplete(frame)) return kIllegalFunctionCall;
   std::vector<png_byte> row(static_cast<std::size_t>(OutputSize(frame, scale).width));
   return WriteFileReplacing(
-      path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); }, FileRole::kOutput);
+      path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); }, role);
 }
 
 bool WritePng(const std::string& path, const Frame& frame, int scale) {

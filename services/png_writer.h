@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "services/file_paths.h"
 #include "services/frame.h"
 
 namespace pxm {
@@ -14,7 +15,9 @@ namespace pxm {
 // was, when the file cannot be written completely.
 bool WritePng(const std::string& path, const Frame& frame, int scale = kNativeSize);
 // The same, telling why it failed: 0 when written, else the error table's code (a
-// target that is not a plain file, such as a folder or a device, is 75).
-int WritePngFile(const std::string& path, const Frame& frame, int scale = kNativeSize);
+// target that is not a plain file, such as a folder or a device, is 75). A batch
+// passes FileRole::kBatchOutput and syncs once at its end.
+int WritePngFile(const std::string& path, const Frame& frame, int scale = kNativeSize,
+                 FileRole role = FileRole::kOutput);
 
 }  // namespace pxm

@@ -42,6 +42,45 @@ inline std::string PictureHeaderBytes(const std::string& title, const std::strin
   return bytes;
 }
 
+// A picture of count records of every kind (lines, boxes, filled boxes,
+// circles, fills, points, texts) from a fixed seed, in mode 12 or 13.
+inline std::string SeededPicture(std::uint64_t seed, int mode, int count) {
+  std::uint64_t state = seed;
+  auto below = [&state](int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  const int width = mode == 13 ? 320 : 640;
+  const int height = mode == 13 ? 200 : 480;
+  const int colours = mode == 13 ? 256 : 16;
+  auto number = [](int value) { return (value < 0 ? "" : " ") + std::to_string(value) + " "; };
+  std::string bytes = PictureHeaderBytes("Zufall " + std::to_string(seed), std::to_string(mode));
+  for (int i = 0; i < count; ++i) {
+    const int colour = below(colours);
+    switch (below(7)) {
+      case 0:
+      case 1:
+        bytes += CrLfLines({"L", number(below(width)), number(below(height)), number(below(width)),
+                            number(below(height)), number(colour), below(2) ? "j" : "n", below(2) ? "j" : "n"});
+        break;
+      case 2:
+        bytes += CrLfLines({"E", number(below(width)), number(below(height)), number(1 + below(120)), number(colour)});
+        break;
+      case 3:
+        bytes += CrLfLines({"P", number(below(width)), number(below(height)), number(colour)});
+        break;
+      case 4:
+      case 5:
+        bytes += CrLfLines({"set", number(below(width)), number(below(height)), number(colour)});
+        break;
+      default:
+        bytes += CrLfLines({"t", number(1 + below(20)), number(1 + below(30)), number(colour), "Hallo"});
+        break;
+    }
+  }
+  return bytes;
+}
+
 // The text rows of a snapshot's .txt file (trailing empty rows dropped).
 inline std::vector<std::string> SnapshotRows(const std::filesystem::path& txtFile) {
   std::vector<std::string> rows;

@@ -5,10 +5,13 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_test_support.h"
 #include "run_program.h"
 
 namespace pxm {
@@ -269,6 +272,12 @@ TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
       {{"A.PXM", "a.png", "--scale", "9"}, 2},
       {{"A.PXM", "a.png", "--scale", "2x"}, 2},
       {{"A.PXM", "a.png", "--farbe"}, 2},
+      {{"A.PXM", "a.png", "-j", "2"}, 2},
+      {{"--outdir"}, 2},
+      {{"--outdir", "."}, 2},
+      {{"--outdir", ".", "-j", "0", "A.PXM"}, 2},
+      {{"--outdir", ".", "-j", "x", "A.PXM"}, 2},
+      {{"--outdir", ".", "--timelapse", "A.PXM"}, 2},
       {{"--help"}, 0},
       {{"A.PXM", "-h"}, 0},
   };
@@ -281,12 +290,119 @@ TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
     EXPECT_EQ(result.exitStatus, row.status);
     if (row.status == 0) {
       EXPECT_NE(result.stdoutText.find("Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]"), std::string::npos);
+      EXPECT_NE(result.stdoutText.find("--outdir ORDNER [-j N]"), std::string::npos);
       EXPECT_NE(result.stdoutText.find("--scale N"), std::string::npos);
       EXPECT_EQ(result.stderrText, "");
     } else {
       EXPECT_NE(result.stderrText.find("Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// A batch writes each picture's PNG byte for byte as a single run does, whatever
+// ran in the same worker before it (other modes, texts, failures); each failure
+// is reported as a single run reports it and keeps neither the others nor their
+// PNGs from being written.
+TEST(PxrenderBatchTest, WritesWhatSingleRunsWriteAndReportsEveryFailure) {
+  ScratchDir dir("pxrender-batch");
+  fs::create_directory(dir / "in");
+  fs::create_directory(dir / "out");
+  std::vector<std::string> pictures;
+  std::vector<std::string> good;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "in/S" + std::to_string(i) + ".PXM";
+    const int mode = i % 3 == 0 ? 13 : 12;
+    WriteFileBytes(dir / name, test::SeededPicture(100 + static_cast<std::uint64_t>(i), mode, 20 + 7 * i));
+    pictures.push_back(name);
+    good.push_back(name);
+    if (i % 4 == 1) {
+      // A failing picture between good ones.
+      const std::string bad = "in/BAD" + std::to_string(i) + ".pxm";
+      WriteFileBytes(dir / bad,
+                     std::string(kHeader12) + "t\r\n 3 \r\n 3 \r\n 2 \r\nText\r\nE\r\n 5 \r\n 5 \r\n-3 \r\n 1 \r\n");
+      pictures.push_back(bad);
+    }
+  }
+  pictures.push_back(Sample("FARBEN.PXM"));
+  good.push_back(Sample("FARBEN.PXM"));
+  pictures.push_back("in/MISSING.PXM");
+  WriteFileBytes(dir / "in/ALT.PXM", "PXM11\r\n");
+  pictures.push_back("in/ALT.PXM");
+
+  std::string expectedErrors;
+  for (const std::string& picture : pictures) {
+    if (std::find(good.begin(), good.end(), picture) != good.end()) continue;
+    ProgramResult single = Pxrender(dir, {picture, "single.png"});
+    EXPECT_EQ(single.exitStatus, 1);
+    expectedErrors += single.stderrText;
+  }
+  EXPECT_NE(expectedErrors.find("Fehler 5 (Unzulässiger Funktionsaufruf) in Zeile 14 von in/BAD1.pxm"),
+            std::string::npos);
+
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args{"--outdir", "out", "-j", jobs, "--scale", "1"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    ProgramResult batch = Pxrender(dir, args);
+    EXPECT_EQ(batch.exitStatus, 1);
+    // Workers finish in any order; the messages are compared as a set of lines.
+    auto sortedLines = [](const std::string& text) {
+      std::vector<std::string> lines;
+      std::istringstream stream(text);
+      for (std::string line; std::getline(stream, line);) lines.push_back(line);
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    EXPECT_EQ(sortedLines(batch.stderrText), sortedLines(expectedErrors));
+    for (const std::string& picture : good) {
+      SCOPED_TRACE(picture);
+      ASSERT_EQ(Pxrender(dir, {picture, "single.png", "--scale", "1"}).exitStatus, 0);
+      const fs::path png = dir / "out" / (fs::path(picture).stem().string() + ".png");
+      EXPECT_EQ(ReadFileBytes(png), ReadFileBytes(dir / "single.png"));
+    }
+    // Only the good pictures' PNGs, and no temporary beside them.
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator())),
+              good.size());
+  }
+}
+
+// Calls whose outputs would collide, or replace a picture, are refused before
+// anything is written; an output folder that is missing fails the whole run.
+TEST(PxrenderBatchTest, CollidingOrMissingOutputsAreRefused) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } rows[] = {
+      {"one base name twice", {"--outdir", "out", "A.PXM", "sub/A.pxm"}, 2,
+       "pxrender: A.PXM und sub/A.pxm ergäben beide out/A.png\n"},
+      {"the same picture twice", {"--outdir", "out", "A.PXM", "A.PXM"}, 2,
+       "pxrender: A.PXM und A.PXM ergäben beide out/A.png\n"},
+      {"output is a picture", {"--outdir", "out", "out/B.png"}, 2,
+       "pxrender: die PNG-Datei out/B.png würde eine Bilddatei überschreiben\n"},
+      {"missing folder", {"--outdir", "nowhere", "A.PXM"}, 1,
+       "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von nowhere\n"},
+      {"folder is a file", {"--outdir", "A.PXM", "A.PXM"}, 1,
+       "pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Öffnen von A.PXM\n"},
+  };
+  const std::string picture = std::string(kHeader12) + "set\r\n 1 \r\n 1 \r\n 4 \r\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("pxrender-batch-refused");
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "out");
+    WriteFileBytes(dir / "A.PXM", picture);
+    WriteFileBytes(dir / "sub/A.pxm", picture);
+    WriteFileBytes(dir / "out/B.png", picture);
+    ProgramResult result = Pxrender(dir, row.args);
+    EXPECT_EQ(result.exitStatus, row.status);
+    EXPECT_EQ(result.stderrText, row.message);
+    EXPECT_EQ(test::FileNames(dir / "out"), std::vector<std::string>{"B.png"});
+    EXPECT_EQ(ReadFileBytes(dir / "out/B.png"), picture);
   }
 }
 

@@ -15,33 +15,37 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture/channels.h"
 #include "services/command_line.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
 #include "services/png_writer.h"
-#include "tools/picture_replay.h"
+#include "tools/batch_export.h"
+#include "tools/picture_export.h"
 #include "tools/timelapse.h"
 
 namespace pxm {
 
 namespace {
 
-constexpr int kPictureChannel = 1;
 constexpr int kMaxScale = 8;
 constexpr int kMaxFrames = 100000;
+constexpr int kMaxJobs = 1024;
 constexpr double kMaxSeconds = 3600;
 
 constexpr std::string_view kUsage =
     "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
-    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N]\n";
+    "        pxrender --outdir ORDNER [-j N] [--scale N] BILD.PXM...\n"
+    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n";
 
 constexpr std::string_view kHelp =
     "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n"
     "\n"
     "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
-    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N]\n"
+    "        pxrender --outdir ORDNER [-j N] [--scale N] BILD.PXM...\n"
+    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n"
     "\n"
     "Das Bild wird wie im Editor aus seinen Einträgen aufgebaut, in seinem eigenen\n"
     "Bildschirmmodus und mit denselben Zeichenroutinen, und in der Größe des Modus\n"
@@ -50,6 +54,15 @@ constexpr std::string_view kHelp =
     "\n"
     "  --scale N   vergrößert jeden Bildpunkt N-fach (N von 1 bis 8); Modus 13\n"
     "              wird dabei wie auf dem Monitor auf 4:3 gestreckt.\n"
+    "  --outdir ORDNER\n"
+    "              wandelt alle genannten Bilder in einem Lauf um: jedes wird zu\n"
+    "              ORDNER/NAME.png (NAME: der Dateiname des Bildes ohne Endung),\n"
+    "              genau dieselbe Datei wie bei einem einzelnen Aufruf. Ein Bild,\n"
+    "              das misslingt, hält die anderen nicht auf; jedes wird mit\n"
+    "              Fehlernummer und Zeile gemeldet. Zwei Bilder gleichen Namens\n"
+    "              werden abgewiesen. Am Terminal zeigt eine Zeile den Fortschritt.\n"
+    "  -j N        so viele Bilder (bei --timelapse: Einzelbilder) zugleich, je\n"
+    "              eins auf einem Prozessorkern (Vorgabe: alle Kerne).\n"
     "  --timelapse schreibt statt des Bildes ein animiertes GIF, das zeigt, wie das\n"
     "              Bild entstand: vom leeren Bildschirm Eintrag für Eintrag bis zum\n"
     "              fertigen Bild, das danach zwei Sekunden stehen bleibt.\n"
@@ -59,11 +72,12 @@ constexpr std::string_view kHelp =
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n"
     "\n"
-    "Rückgabewert: 0, wenn die Ausgabedatei geschrieben wurde; 1 bei einer Datei, die\n"
-    "kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim Lesen, Zeichnen oder\n"
-    "Schreiben (die Meldung nennt die Fehlernummer und die Zeile der Bilddatei);\n"
-    "2 bei falschem Aufruf. Nach einem Fehler bleibt eine vorhandene AUSGABE.png\n"
-    "unverändert, und es bleibt keine halb geschriebene Datei zurück.\n";
+    "Rückgabewert: 0, wenn die Ausgabedatei geschrieben wurde (mit --outdir: alle);\n"
+    "1 bei einer Datei, die kein Pixmora-1.0-Bild ist, und bei jedem Fehler beim\n"
+    "Lesen, Zeichnen oder Schreiben (die Meldung nennt die Fehlernummer und die\n"
+    "Zeile der Bilddatei); 2 bei falschem Aufruf. Nach einem Fehler bleibt eine\n"
+    "vorhandene AUSGABE.png unverändert, und es bleibt keine halb geschriebene\n"
+    "Datei zurück.\n";
 
 struct Arguments {
   std::string picturePath;
@@ -71,6 +85,10 @@ struct Arguments {
   int scale = kNativeSize;
   bool timelapse = false;
   TimelapseOptions timelapseOptions;
+  // A batch: every picture into this folder.
+  std::string outputFolder;
+  std::vector<std::string> pictures;
+  int jobs = DefaultJobs();
 };
 
 int UsageError(std::string_view problem) {
@@ -118,10 +136,10 @@ bool SameFile(const std::string& picturePath, const std::string& pngPath) {
 
 // Returns -1 when the arguments are complete, otherwise the exit status.
 int ParseArguments(int argc, char** argv, Arguments& arguments) {
-  std::string positional[2];
-  int positionalCount = 0;
+  std::vector<std::string> positional;
   bool optionsEnded = false;
   bool framesOrSecondsGiven = false;
+  bool jobsGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -156,15 +174,36 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
         return UsageError("--seconds nimmt eine Zahl über 0 bis 3600");
       }
       framesOrSecondsGiven = true;
+    } else if (!optionsEnded && IsOption(argument, "--outdir")) {
+      std::string_view value;
+      if (!OptionValue(argc, argv, i, "--outdir", value) || value.empty()) {
+        return UsageError("--outdir braucht einen Ordner");
+      }
+      arguments.outputFolder = value;
+    } else if (!optionsEnded && argument.starts_with("-j")) {
+      // "-j N" or "-jN".
+      std::string_view value = argument.substr(2);
+      if (value.empty() && i + 1 < argc) value = argv[++i];
+      if (!ParseWhole(value, arguments.jobs, 1, kMaxJobs)) return UsageError("-j nimmt eine ganze Zahl von 1 bis 1024");
+      jobsGiven = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
       return UsageError("unbekannte Option " + std::string(argument));
     } else {
-      if (positionalCount == 2) return UsageError("zu viele Argumente");
-      positional[positionalCount++] = argument;
+      positional.emplace_back(argument);
     }
   }
-  if (positionalCount < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
-  if (framesOrSecondsGiven && !arguments.timelapse) return UsageError("--frames und --seconds gehen nur mit --timelapse");
+  if (framesOrSecondsGiven && !arguments.timelapse) {
+    return UsageError("--frames und --seconds gehen nur mit --timelapse");
+  }
+  if (!arguments.outputFolder.empty()) {
+    if (arguments.timelapse) return UsageError("--timelapse geht nicht mit --outdir");
+    if (positional.empty()) return UsageError("Bilddateien fehlen");
+    arguments.pictures = std::move(positional);
+    return -1;
+  }
+  if (positional.size() < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
+  if (positional.size() > 2) return UsageError("zu viele Argumente");
+  if (jobsGiven && !arguments.timelapse) return UsageError("-j geht nur mit --outdir oder --timelapse");
   arguments.picturePath = positional[0];
   arguments.pngPath = positional[1];
   if (SameFile(arguments.picturePath, arguments.pngPath)) {
@@ -174,73 +213,30 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
   return -1;
 }
 
-std::string ErrorText(int code) {
-  return "Fehler " + std::to_string(code) + " (" + ErrorName(code) + ")";
-}
-
-// The line of the picture file an error belongs to: the keyword line of the
-// record that failed; in the header, the line reading past the end tried to
-// read, or for any other error the line read last (the mode line).
-int FailureLine(int code, const RecordVariables& record) {
-  if (record.recordLine > 0) return record.recordLine;
-  int nextLine = ChannelLine(kPictureChannel);
-  if (code == kInputPastEndOfFile || nextLine <= 1) return nextLine;
-  return nextLine - 1;
-}
-
-int ReportPictureError(const Arguments& arguments, int code, const RecordVariables& record) {
-  std::cerr << "pxrender: " << ErrorText(code);
-  if (ChannelOpen(kPictureChannel)) {
-    std::cerr << " in Zeile " << FailureLine(code, record) << " von " << arguments.picturePath << "\n";
-  } else {
-    std::cerr << " beim Öffnen von " << arguments.picturePath << "\n";
-  }
-  return 1;
-}
-
-int WriteOutput(const Arguments& arguments) {
-  // The writer keeps a failed run from leaving a half-written file or losing an
-  // older one, and refuses targets that are no plain files.
-  int code = WritePngFile(arguments.pngPath, CurrentFrame(), arguments.scale);
-  if (code == 0) return 0;
-  std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
-  return 1;
-}
-
-int RenderToPng(const Arguments& arguments) {
+int RenderTimelapse(const Arguments& arguments) {
   RecordVariables record;
   try {
-    switch (CheckPictureFile(kPictureChannel, arguments.picturePath)) {
-      case PictureKind::Pixmora10:
-        break;
-      case PictureKind::WrongVersion:
-        std::cerr << "pxrender: " << arguments.picturePath
-                  << ": Datei gefunden, aber falsche Version.\n";
-        return 1;
-      case PictureKind::Foreign:
-        std::cerr << "pxrender: " << arguments.picturePath
-                  << ": Datei gefunden, aber keine Pixmora Datei.\n";
-        return 1;
+    ExportOutcome checked = CheckPictureVersion(arguments.picturePath);
+    if (checked.result != ExportResult::kWritten) {
+      std::cerr << OutcomeMessage(checked, arguments.picturePath, arguments.pngPath);
+      return 1;
     }
-    if (arguments.timelapse) {
-      TimelapseOptions options = arguments.timelapseOptions;
-      options.scale = arguments.scale;
-      int code = WriteTimelapse(kPictureChannel, arguments.picturePath, arguments.pngPath, options, record);
-      if (code != 0) {
-        std::cerr << "pxrender: " << ErrorText(code) << " beim Schreiben von " << arguments.pngPath << "\n";
-        return 1;
-      }
-      CloseAllChannels();
-      return 0;
-    }
-    ReplayPictureFile(kPictureChannel, arguments.picturePath, record);
+    TimelapseOptions options = arguments.timelapseOptions;
+    options.scale = arguments.scale;
+    options.threads = arguments.jobs;
+    int code = WriteTimelapse(kPictureChannel, arguments.picturePath, arguments.pngPath, options, record);
     CloseAllChannels();
+    if (code != 0) {
+      std::cerr << OutcomeMessage({ExportResult::kWriteFailed, code}, arguments.picturePath, arguments.pngPath);
+      return 1;
+    }
+    return 0;
   } catch (const RuntimeError& error) {
-    int status = ReportPictureError(arguments, error.code(), record);
+    ExportOutcome failure = PictureFailure(error.code(), record);
     AbandonAllChannels();
-    return status;
+    std::cerr << OutcomeMessage(failure, arguments.picturePath, arguments.pngPath);
+    return 1;
   }
-  return WriteOutput(arguments);
 }
 
 }  // namespace
@@ -250,7 +246,13 @@ int RunPxrender(int argc, char** argv) {
   int status = ParseArguments(argc, argv, arguments);
   if (status >= 0) return status;
   try {
-    return RenderToPng(arguments);
+    if (!arguments.outputFolder.empty()) {
+      return ExportBatch(arguments.pictures, arguments.outputFolder, arguments.scale, arguments.jobs);
+    }
+    if (arguments.timelapse) return RenderTimelapse(arguments);
+    ExportOutcome outcome = ExportPicturePng(arguments.picturePath, arguments.pngPath, arguments.scale);
+    std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+    return outcome.result == ExportResult::kWritten ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "pxrender: " << ErrorText(kOutOfMemory) << "\n";
     return 1;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "picture/channels.h"
@@ -60,9 +62,10 @@ Rectangle ChangedArea(std::span<const std::uint8_t> now, std::span<const std::ui
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* a = now.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     const std::uint8_t* b = before.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    // Most rows of most frames are unchanged: memcmp tells so many bytes at a time.
+    if (std::memcmp(a, b, static_cast<std::size_t>(width)) == 0) continue;
     int first = 0;
-    while (first < width && a[first] == b[first]) ++first;
-    if (first == width) continue;
+    while (a[first] == b[first]) ++first;
     int last = width - 1;
     while (a[last] == b[last]) --last;
     area.left = std::min(area.left, first);
@@ -83,11 +86,13 @@ class FrameWriter {
                   scaling_.FirstColumnOf(area.right), scaling_.FirstRowOf(area.bottom)};
     const int width = out.right - out.left;
     const int height = out.bottom - out.top;
-    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // The pixels go to the GIF writer, which codes them while the next frame is
+    // drawn.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::span<const std::uint8_t> screen = ScreenPixels();
     columns_.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) columns_[static_cast<std::size_t>(x)] = scaling_.SourceColumn(out.left + x);
-    std::uint8_t* row = pixels_.data();
+    std::uint8_t* row = pixels.data();
     for (int y = out.top; y < out.bottom; ++y, row += width) {
       const std::uint8_t* source =
           screen.data() + static_cast<std::size_t>(scaling_.SourceRow(y)) * static_cast<std::size_t>(scaling_.sourceWidth);
@@ -97,13 +102,12 @@ class FrameWriter {
         for (int x = 0; x < width; ++x) row[x] = source[columns_[static_cast<std::size_t>(x)]];
       }
     }
-    return gif_.AddFrame(out.left, out.top, width, height, pixels_, delayCs);
+    return gif_.AddFrame(out.left, out.top, width, height, std::move(pixels), delayCs);
   }
 
  private:
   GifAnimation& gif_;
   const Scaling& scaling_;
-  std::vector<std::uint8_t> pixels_;
   std::vector<int> columns_;
 };
 
@@ -148,7 +152,7 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
 
   // The replay runs inside the writer, so an error while drawing leaves no GIF.
   int code = WriteFileReplacing(gifPath, [&](std::FILE* file) {
-    GifAnimation gif;
+    GifAnimation gif(options.threads);
     if (!gif.Begin(file, scaling.width, scaling.height, ScreenPalette(), geometry.colourCount)) return false;
     FrameWriter frames(gif, scaling);
     const Rectangle whole{0, 0, geometry.width, geometry.height};
@@ -164,7 +168,13 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
       if (area.Empty()) area = {0, 0, 1, 1};
       const int delay = last ? kFinalHoldCs : plan.delayCs;
       if (!frames.Write(area, delay)) return false;
-      std::copy(ScreenPixels().begin(), ScreenPixels().end(), shown.begin());
+      // Outside the area the screen is as the last frame showed it already.
+      for (int y = area.top; y < area.bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(geometry.width);
+        std::copy(ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)),
+                  ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.right)),
+                  shown.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)));
+      }
     }
     return gif.End();
   }, FileRole::kOutput);

@@ -18,6 +18,8 @@ struct TimelapseOptions {
   double seconds = 10;
   // 0: the mode's own size; 1 or more: shown at 4:3, each pixel that wide.
   int scale = kNativeSize;
+  // Frames coded at once, each on a core of its own.
+  int threads = 1;
 };
 
 // The frame count and the delay of each frame but the last, in hundredths of a
