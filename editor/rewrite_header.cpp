@@ -59,7 +59,7 @@ void RewriteHeader() {
   CloseChannel(1);
   CloseChannel(2);
   CheckPoint();
-  CopyOverWorkFile({kTemporaryFile, NameFrom::kProgram}, OldWorkFile::kDrop);
+  CopyOverWorkFile({kTemporaryFile, NameFrom::kProgram}, OldWorkFile::kDrop, SourceLines::kWrittenWhole);
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   rewrite.to = ChannelFileIdentity(1);

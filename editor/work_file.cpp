@@ -108,7 +108,7 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
 // locked file throughout; the old one is linked as the backup before the new one
 // takes its name, so a crash at any moment leaves the drawing under one of them.
 // The new work file's commit syncs the folder, and with it the backup's name.
-void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old) {
+void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines) {
   FileLock& lock = WorkFileLock();
   const std::string workFile = Utf8FromCp437(editor.workFileName);
   const std::string backup(kBackupFile);
@@ -116,7 +116,11 @@ void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old) {
   if (old == OldWorkFile::kKeep) DropBackupThatIsTheWorkFile(lock, backup);
   OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);
   OpenChannel(2, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
-  CopyLines();
+  if (lines == SourceLines::kWrittenWhole) {
+    CopyChannelBytes(1, 2);
+  } else {
+    CopyLines();
+  }
   CloseChannel(1);
   const int newFile = ChannelDescriptor(2);
   // Written in place (a folder that takes no new file), the new work file is the

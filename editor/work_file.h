@@ -33,9 +33,13 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to);
 
 // Whether the work file that a copy replaces is first kept as "NEWLINE.BAK".
 enum class OldWorkFile { kKeep, kDrop };
+// How a copy over the work file takes its source: line by line (a picture as
+// anyone may have written it), or byte for byte in the kernel (TEST.DAT, just
+// written by the header rewrite in whole lines, is its own line copy).
+enum class SourceLines { kAsRead, kWrittenWhole };
 // Copies from over the work file (editor.workFileName) as CopyFileLines does,
 // under the work file's lock: error 55 when another editor holds it.
-void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old);
+void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines = SourceLines::kAsRead);
 // Gives the lock up, as the end of the program does (for the benchmarks, which
 // start the editor again and again in one process).
 void ReleaseWorkFileLock();

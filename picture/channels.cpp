@@ -348,6 +348,38 @@ int LowestFreeChannel() {
   RaiseError(kTooManyFiles);
 }
 
+void CopyChannelBytes(int from, int to) {
+  detail::Channel& source = detail::InputChannel(from);
+  detail::Channel& target = detail::WritingChannel(to);
+  // What the source's block already holds goes first, then the rest of the file
+  // straight from file to file.
+  detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
+  source.pos = source.end;
+  detail::FlushOutput(target);
+  bool kernelCopies = true;
+  while (!source.sourceDone) {
+    ssize_t copied = -1;
+    if (kernelCopies) {
+      copied = ::copy_file_range(source.fd, nullptr, target.fd, nullptr, std::size_t{1} << 30, 0);
+      // Files on two file systems, or a kernel or file system without it: the
+      // bytes go through the block instead.
+      if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernelCopies = false;
+        continue;
+      }
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied < 0) detail::FailOutput(target, errno);
+      if (copied == 0) source.sourceDone = true;
+      source.endOffset += copied;
+      continue;
+    }
+    detail::FillBlock(source);
+    detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
+    source.pos = source.end;
+    detail::FlushOutput(target);
+  }
+}
+
 int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
 
 int ChannelDescriptor(int number) { return detail::OpenChannelSlot(number).fd; }

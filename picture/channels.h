@@ -72,6 +72,12 @@ struct Appended {
 };
 Appended AppendedTo(const FileIdentity& file);
 
+// Copies the rest of channel from to channel to as it is, in the kernel where it
+// can (copy_file_range). Only for a file the programs wrote themselves through
+// the channels, all whole lines without a 0x1A byte: byte for byte, that is
+// what copying it line by line writes.
+void CopyChannelBytes(int from, int to);
+
 // Closes every channel, committing outputs (the normal end of a program).
 void CloseAllChannels();
 // Closes every channel, dropping the half-written replacement files of outputs so

@@ -280,6 +280,30 @@ TEST_F(ChannelsTest, AppendWritesEveryLineThrough) {
   EXPECT_EQ(ReadBytes("NEWFILE.DAT"), "a\r\n");
 }
 
+// The byte copy takes what the block already read and the rest of the file
+// alike, for files smaller and larger than a block: for whole lines without a
+// 0x1A byte it writes what the line copy writes.
+TEST_F(ChannelsTest, ByteCopyWritesTheRestOfTheSourceAsItIs) {
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += "set\r\n " + std::to_string(i) + " \r\n 7 \r\n 2 \r\n";
+  for (const std::string& rest : {std::string("set\r\n 1 \r\n"), records}) {
+    SCOPED_TRACE(rest.size());
+    WriteBytes("FROM.DAT", "PXM10\r\nkopf\r\n" + rest);
+    OpenChannel(1, "FROM.DAT", ChannelMode::Input);
+    OpenChannel(2, "TO.DAT", ChannelMode::Output);
+    EXPECT_EQ(ReadWholeLine(1), "PXM10");
+    WriteTextLine(2, "neu");
+    EXPECT_EQ(ReadWholeLine(1), "kopf");
+    CopyChannelBytes(1, 2);
+    EXPECT_TRUE(AtEndOfFile(1));
+    CloseChannel(1);
+    CloseChannel(2);
+    const std::string copied = ReadBytes("TO.DAT");
+    EXPECT_EQ(copied.size(), 5 + rest.size());
+    EXPECT_TRUE(copied == "neu\r\n" + rest);
+  }
+}
+
 TEST_F(ChannelsTest, LowestFreeChannel) {
   WriteBytes("A.DAT", "");
   EXPECT_EQ(LowestFreeChannel(), 1);

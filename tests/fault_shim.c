@@ -1,5 +1,5 @@
 /* A preload library for the fault tests: it counts the calls of a program that
- * read, write, sync, truncate, link or rename files inside one folder, and at
+ * read, write, copy, sync, truncate, link or rename files inside one folder, and at
  * the chosen call either fails it with an errno or ends the program just before
  * it, as a kill at that moment would. Calls on anything else (the terminal, the
  * pipes of the key script, fonts, the folder itself) are neither counted nor
@@ -53,6 +53,7 @@ static int (*realFsync)(int);
 static int (*realFtruncate)(int, off_t);
 static int (*realRename)(const char*, const char*);
 static int (*realLinkat)(int, const char*, int, const char*, int);
+static ssize_t (*realCopyFileRange)(int, off_t*, int, off_t*, size_t, unsigned);
 static int (*realOpen)(const char*, int, ...);
 
 static int ready;
@@ -67,6 +68,7 @@ __attribute__((constructor)) static void SetUp(void) {
   realRename = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   realLinkat = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
   realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  realCopyFileRange = (ssize_t(*)(int, off_t*, int, off_t*, size_t, unsigned))dlsym(RTLD_NEXT, "copy_file_range");
   folder = getenv("PXM_FAULT_DIR");
   folderLength = folder ? strlen(folder) : 0;
   const char* at = getenv("PXM_FAULT_AT");
@@ -157,6 +159,21 @@ ssize_t write(int fd, const void* buffer, size_t size) {
     return -1;
   }
   return realWrite(fd, buffer, size);
+}
+
+ssize_t copy_file_range(int fromFd, off_t* fromOffset, int toFd, off_t* toOffset, size_t size, unsigned flags) {
+  if (!DescriptorInFolder(toFd)) return realCopyFileRange(fromFd, fromOffset, toFd, toOffset, size, flags);
+  int fault = Counted("copy_file_range", DescriptorLabel(toFd));
+  if (fault == 2 && size > 1) {
+    failNextWrite = 1;
+    return realCopyFileRange(fromFd, fromOffset, toFd, toOffset, 1, flags);
+  }
+  if (fault || failNextWrite) {
+    failNextWrite = 0;
+    errno = faultErrno;
+    return -1;
+  }
+  return realCopyFileRange(fromFd, fromOffset, toFd, toOffset, size, flags);
 }
 
 int fsync(int fd) {
