@@ -70,9 +70,9 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_BENCH=ON -DPIXMORA_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bench/pixmora_bench
-	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/tools/pxrender --replay $(BENCH_BUILD)/bench/pixmora_bench $(BENCH_COMPARE_FLAGS)
-	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/tools/pxrender
-	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/tools/pxrender
+	/usr/bin/python3 bench/compare.py $(BENCH_BUILD)/exporter/pxrender --replay $(BENCH_BUILD)/bench/pixmora_bench $(BENCH_COMPARE_FLAGS)
+	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/exporter/pxrender
+	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.

@@ -46,7 +46,7 @@ fs::path LoadMixedPicture(int records) {
   pxm::editor = pxm::EditorState{};
   pxm::editor.fileName = "BILD.PXM";
   pxm::OpenChannel(1, pxm::editor.fileName, pxm::ChannelMode::Input);
-  pxm::ReadHeaderIntoState(1);
+  pxm::TakeHeader(pxm::ReadPictureHeader(1));
   pxm::SetScreenMode(pxm::RoundToInteger(pxm::editor.screenMode));
   pxm::ReplayFromKeptScreen();
   pxm::PrepareEditing();

@@ -16,7 +16,7 @@
 #include "picture/renderer.h"
 #include "picture_workloads.h"
 #include "services/frame.h"
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 #include "services/screen.h"
 
 namespace {

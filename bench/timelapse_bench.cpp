@@ -9,7 +9,7 @@
 
 #include "picture/renderer.h"
 #include "picture_workloads.h"
-#include "tools/timelapse.h"
+#include "exporter/timelapse.h"
 
 namespace {
 

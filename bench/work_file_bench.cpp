@@ -16,8 +16,8 @@
 #include "picture/channels.h"
 #include "picture/record_writer.h"
 #include "picture_workloads.h"
-#include "services/file_backup.h"
-#include "services/file_lock.h"
+#include "files/file_backup.h"
+#include "files/file_lock.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "display/headless_display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <iterator>
@@ -8,7 +9,7 @@
 
 #include "services/keyboard.h"
 #include "services/program_end.h"
-#include "services/snapshot.h"
+#include "display/snapshot.h"
 
 namespace pxm {
 namespace {
@@ -47,6 +48,14 @@ class HeadlessDisplay : public DisplayBackend {
   void Beep() override {
     std::fputs("BEEP\n", stderr);
     std::fflush(stderr);
+  }
+
+  // However the program ends, the screen it ends on, when PXM_SNAPSHOT names it.
+  void Shutdown() override {
+    const char* name = std::getenv("PXM_SNAPSHOT");
+    if (name && *name && !WriteSnapshot(name)) {
+      std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", name);
+    }
   }
 
  private:

@@ -8,8 +8,7 @@ namespace pxm {
 
 EditorState editor;
 
-void ReadHeaderIntoState(int channel) {
-  PictureHeader header = ReadPictureHeader(channel);
+void TakeHeader(PictureHeader header) {
   editor.creationDate = std::move(header.creationDate);
   editor.creationTime = std::move(header.creationTime);
   editor.title = std::move(header.title);

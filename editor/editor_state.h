@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "picture/header.h"
 #include "picture/renderer.h"
 
 namespace pxm {
@@ -74,9 +75,7 @@ struct EditorState {
 // The one instance of the run.
 extern EditorState editor;
 
-// Reads the eight header lines from the channel (open for input at the start of
-// a picture or work file) into the header variables; the channel then stands at
-// the first record.
-void ReadHeaderIntoState(int channel);
+// A picture's header, read at loading or by a redraw, into the header variables.
+void TakeHeader(PictureHeader header);
 
 }  // namespace pxm

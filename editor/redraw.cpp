@@ -4,7 +4,7 @@
 #include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
-#include "services/rounding.h"
+#include "picture/picture_loader.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -14,9 +14,8 @@ void RedrawPicture() {
   {
     WorkFileBusy busy;
     CloseChannel(1);
-    OpenChannel(1, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
-    ReadHeaderIntoState(1);
-    SetScreenMode(RoundToInteger(editor.screenMode));
+    TakeHeader(OpenPicture(1, PictureInCurrentFolder(editor.workFileName, NameFrom::kProgram)));
+    EnterPictureMode(editor.screenMode);
     ReplayFromKeptScreen();
     CloseChannel(1);
     OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);

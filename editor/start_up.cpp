@@ -7,6 +7,7 @@
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
 #include "picture/channels.h"
+#include "picture/picture_loader.h"
 #include "picture/fields.h"
 #include "picture/header.h"
 #include "picture/picture_name.h"
@@ -14,7 +15,6 @@
 #include "services/banner.h"
 #include "services/codepage.h"
 #include "services/keyboard.h"
-#include "services/rounding.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -30,10 +30,7 @@ void AskPictureName() { editor.fileName = AskPictureFileName(); }
 
 void CheckPictureHeader() {
   PrintText("Suche Datei...", LineEnd::Without);
-  OpenChannel(1, editor.fileName, ChannelMode::Input);
-  editor.lineBuffer = ReadTextField(1);
-  CloseChannel(1);
-  switch (ClassifyFirstField(editor.lineBuffer)) {
+  switch (CheckPictureFile(1, PictureInCurrentFolder(editor.fileName), editor.lineBuffer)) {
     case PictureKind::Pixmora10:
       PrintText("Datei gefunden. Pixmora 1.0 Datei.");
       WaitForKey();
@@ -55,13 +52,12 @@ void LoadPicture() {
   WaitForKey();
   ClearScreen();
   PrintText("Lade Bild...");
-  OpenChannel(1, editor.fileName, ChannelMode::Input);
-  ReadHeaderIntoState(1);
+  TakeHeader(OpenPicture(1, PictureInCurrentFolder(editor.fileName)));
   PrintText("Titel: " + editor.title);
   PrintText("Drücken Sie eine Taste, um das Bild aufzubauen."_cp);
   WaitForKey();
   ClearScreen();
-  SetScreenMode(RoundToInteger(editor.screenMode));
+  EnterPictureMode(editor.screenMode);
   // The screen is kept, so that the first redraw need not replay it again.
   ReplayFromKeptScreen();
 }

@@ -11,8 +11,8 @@
 #include "picture/fields.h"
 #include "services/codepage.h"
 #include "services/errors.h"
-#include "services/file_backup.h"
-#include "services/file_lock.h"
+#include "files/file_backup.h"
+#include "files/file_lock.h"
 
 namespace pxm {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "picture/channels.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 
 namespace pxm::detail {
 

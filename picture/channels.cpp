@@ -1,6 +1,6 @@
 // The channel table. Input channels read their file in large blocks (see
 // channel_state.h). An output channel does not write into its target: it writes
-// the FileReplacement of its target (services/file_paths.h), which closing the
+// the FileReplacement of its target (files/file_replacement.h), which closing the
 // channel syncs to the disk and puts in place, so the old file stays whole until
 // the new one is complete; any failure drops the replacement and raises the
 // error. An append channel writes every line through at once, so a record
@@ -26,7 +26,7 @@
 #include "picture/channel_state.h"
 #include "services/codepage.h"
 #include "services/errors.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/program_end.h"
 
 namespace pxm {
@@ -318,6 +318,8 @@ void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, 
   channel.line = 1;
   channel.targetPath = std::move(target);
 }
+
+std::string CurrentFolderPath(std::string_view name) { return detail::OsPath(name); }
 
 void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from, FileRole role) {
   detail::ChannelSlot(number);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 
 namespace pxm {
 
@@ -22,9 +22,12 @@ constexpr int kMaxChannel = 15;
 // name is code page 437 and relative to the current directory; it reaches the
 // operating system as UTF-8. A name with a directory part is error 64. from
 // says who chose the name, which decides whether a link under it is followed.
-// An output's role says what its replacement waits for (services/file_paths.h).
+// An output's role says what its replacement waits for (files/file_replacement.h).
 void OpenChannel(int number, std::string_view name, ChannelMode mode, NameFrom from = NameFrom::kUser,
                  FileRole role = FileRole::kDocument);
+// The operating system's path (UTF-8) of a name in the current folder, as
+// OpenChannel takes it: error 64 for a name with a folder part.
+std::string CurrentFolderPath(std::string_view name);
 // For tools given a path on their command line: the path is the operating
 // system's own (UTF-8) and may name any folder.
 void OpenChannelAtPath(int number, const std::string& osPath, ChannelMode mode, NameFrom from = NameFrom::kUser,

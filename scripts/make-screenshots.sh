@@ -28,5 +28,5 @@ enlarge regenbog pxedit-regenbog.png
 enlarge menu pxedit-menu.png
 
 # How HAUS was drawn, record by record.
-"$build/tools/pxrender" HAUS.PXM "$docs/haus-timelapse.gif" --timelapse --seconds 6
+"$build/exporter/pxrender" HAUS.PXM "$docs/haus-timelapse.gif" --timelapse --seconds 6
 echo "written: docs/pxedit-haus.png pxedit-help.png pxedit-regenbog.png pxedit-menu.png haus-timelapse.gif"

@@ -3,13 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "services/display_backend.h"
-#include "services/file_paths.h"
-#include "services/snapshot.h"
 
 namespace pxm {
 namespace {
@@ -24,6 +23,8 @@ bool& Ending() {
   return ending;
 }
 
+std::atomic<void (*)()> switchOffUndo{nullptr};
+
 void EndBySignal(int) { EndSwitchedOffAtOnce(); }
 
 }  // namespace
@@ -31,9 +32,11 @@ void EndBySignal(int) { EndSwitchedOffAtOnce(); }
 // Only calls that are safe in a signal handler: the hooks and the display's end
 // are not, and a switched-off machine runs neither.
 void EndSwitchedOffAtOnce() {
-  DropReplacementsInSignalHandler();
+  if (void (*undo)() = switchOffUndo.load()) undo();
   ::_exit(kSwitchedOffStatus);
 }
+
+void OnSwitchOff(void (*undo)()) { switchOffUndo.store(undo); }
 
 void EndOnSignals() {
   struct sigaction action {};
@@ -73,11 +76,6 @@ void EndProgram(int status) {
       hook(status);
     } catch (...) {
       // The end goes on: one failing hook must not keep the others from running.
-    }
-  }
-  if (const char* snapshot = std::getenv("PXM_SNAPSHOT"); snapshot && *snapshot) {
-    if (!WriteSnapshot(snapshot)) {
-      std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", snapshot);
     }
   }
   if (HasDisplay()) {

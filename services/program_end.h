@@ -1,7 +1,8 @@
 // Every way a program ends goes through EndProgram: a normal end, a refused
 // entry, the error report, a closed window, a used-up key script. It runs the
-// registered end hooks (the file channels drop half-written replacements), writes
-// the PXM_SNAPSHOT pair if asked, closes the display and exits with the status.
+// registered end hooks (the file channels drop half-written replacements), closes
+// the display (the headless one writes the PXM_SNAPSHOT pair if asked) and exits
+// with the status.
 #pragma once
 
 #include <signal.h>
@@ -26,11 +27,17 @@ constexpr int kSwitchedOffStatus = 3;
 // file-size limit fails the write instead. The mains call it first.
 void EndOnSignals();
 
-// That switch-off, at once: the replacements in progress are dropped and the
-// process exits with kSwitchedOffStatus, running neither the hooks, nor the
-// snapshot, nor the display's end, nor any destructor. Safe in a signal handler,
-// and where the display itself is lost (its connection to the window system broke).
+// That switch-off, at once: the undo registered below runs (the replacements in
+// progress are dropped) and the process exits with kSwitchedOffStatus, running
+// neither the hooks, nor the display's end, nor any destructor. Safe in a signal
+// handler, and where the display itself is lost (its connection to the window
+// system broke).
 [[noreturn]] void EndSwitchedOffAtOnce();
+
+// What a switch-off undoes before the process exits: one function, safe in a
+// signal handler. The file replacements register theirs when the first one
+// begins; a later call replaces an earlier one.
+void OnSwitchOff(void (*undo)());
 
 // Holds SIGTERM, SIGINT and SIGHUP off while it lives: for the moments in which a
 // file is between two names, so a program ended by one never leaves it half-way.

@@ -33,7 +33,7 @@ inline void ResetEditorSession() {
 inline void LoadForEditing(const std::string& fileName) {
   editor.fileName = fileName;
   OpenChannel(1, editor.fileName, ChannelMode::Input);
-  ReadHeaderIntoState(1);
+  TakeHeader(ReadPictureHeader(1));
   SetScreenMode(RoundToInteger(editor.screenMode));
   ReplayFromKeptScreen();
   PrepareEditing();

@@ -19,7 +19,7 @@
 #include "picture/channels.h"
 #include "run_program.h"
 #include "services/errors.h"
-#include "tools/picture_replay.h"
+#include "picture/picture_loader.h"
 
 namespace pxm {
 namespace {
@@ -86,9 +86,9 @@ TEST(FuzzFixturesTest, EveryPictureInputReplaysOrEndsInAnError) {
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     try {
-      if (CheckPictureFile(1, file.string()) == PictureKind::Pixmora10) {
+      if (CheckPictureFile(1, {file.string()}) == PictureKind::Pixmora10) {
         RecordVariables record;
-        ReplayPictureFile(1, file.string(), record);
+        ReplayPictureFile(1, {file.string()}, record);
       }
     } catch (const RuntimeError&) {
       // The designed end of a file the programs cannot take.

@@ -12,12 +12,12 @@
 
 #include "services/codepage.h"
 #include "display/headless_display.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/keyboard.h"
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 #include "services/program_end.h"
 #include "services/screen.h"
-#include "services/snapshot.h"
+#include "display/snapshot.h"
 #include "services/traps.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +168,7 @@ TEST_F(HeadlessTest, TheEndRunsTheHooksLastFirstThenWritesTheAskedSnapshot) {
   EXPECT_EXIT(
       {
         setenv("PXM_SNAPSHOT", "ende", 1);
+        Script("");
         PrintText("Tschüss"_cp);
         AddEndHook([](int status) { std::fprintf(stderr, "hook %d\n", status); });
         EndProgram(0);

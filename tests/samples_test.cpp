@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/run_program.h"
-#include "tools/sample_pictures.h"
+#include "exporter/sample_pictures.h"
 
 namespace pxm::test {
 namespace {

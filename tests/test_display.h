@@ -16,7 +16,7 @@
 #include "display/key_script.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
-#include "services/snapshot.h"
+#include "display/snapshot.h"
 #include "services/traps.h"
 
 namespace pxm::test {

@@ -18,7 +18,7 @@
 #include "services/screen.h"
 #include "tests/program_test_support.h"
 #include "tests/run_program.h"
-#include "tools/gif_writer.h"
+#include "images/gif_writer.h"
 
 namespace pxm::test {
 namespace {

@@ -28,7 +28,7 @@
 #include "picture/channels.h"
 #include "picture/field_reader.h"
 #include "services/errors.h"
-#include "tools/picture_replay.h"
+#include "picture/picture_loader.h"
 
 namespace {
 
@@ -243,9 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WritePictureFile(data, size);
   CompareFieldReaders(data, size);
   try {
-    if (pxm::CheckPictureFile(kChannel, picturePath) == pxm::PictureKind::Pixmora10) {
+    if (pxm::CheckPictureFile(kChannel, {picturePath}) == pxm::PictureKind::Pixmora10) {
       pxm::RecordVariables record;
-      pxm::ReplayPictureFile(kChannel, picturePath, record);
+      pxm::ReplayPictureFile(kChannel, {picturePath}, record);
     }
   } catch (const pxm::RuntimeError&) {
     // The designed end of a file the programs cannot take.

@@ -41,7 +41,7 @@
 #include "services/keys.h"
 #include "tests/editor_session.h"
 #include "tests/program_test_support.h"
-#include "tools/picture_replay.h"
+#include "picture/picture_loader.h"
 
 namespace pxm::fuzz {
 
@@ -145,8 +145,8 @@ inline std::string CheckAfterSession(const std::string& picture) {
   if (!work.ends_with("\r\n")) return "the work file ends inside a line";
   try {
     RecordVariables record;
-    if (CheckPictureFile(1, "NEWLINE.DAT") != PictureKind::Pixmora10) return "the work file is no picture";
-    ReplayPictureFile(1, "NEWLINE.DAT", record);
+    if (CheckPictureFile(1, {"NEWLINE.DAT"}) != PictureKind::Pixmora10) return "the work file is no picture";
+    ReplayPictureFile(1, {"NEWLINE.DAT"}, record);
     CloseAllChannels();
   } catch (const RuntimeError& error) {
     AbandonAllChannels();

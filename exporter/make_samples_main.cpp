@@ -2,7 +2,7 @@
 // samples/ is made with it).
 #include <cstdio>
 
-#include "tools/sample_pictures.h"
+#include "exporter/sample_pictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,9 +1,9 @@
-#include "services/snapshot.h"
+#include "display/snapshot.h"
 
 #include <cstdio>
 
 #include "services/codepage.h"
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 #include "services/screen.h"
 
 namespace pxm {

@@ -1,4 +1,4 @@
-#include "tools/sample_pictures.h"
+#include "exporter/sample_pictures.h"
 
 #include <array>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "picture/renderer.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/frame.h"
 
 namespace pxm {

@@ -1,4 +1,4 @@
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -39,6 +39,9 @@ struct LiveReplacement {
 std::array<LiveReplacement, 32> liveReplacements;
 
 int AddLive(LiveKind kind, int fd, const std::string& name, const std::string& bytes) {
+  // A switch-off from now on must undo what the table holds.
+  static const bool undoArmed = (OnSwitchOff(DropReplacementsInSignalHandler), true);
+  (void)undoArmed;
   EndSignalsHeld held;
   for (std::size_t slot = 0; slot < liveReplacements.size(); ++slot) {
     LiveReplacement& live = liveReplacements[slot];

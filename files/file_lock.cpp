@@ -1,4 +1,4 @@
-#include "services/file_lock.h"
+#include "files/file_lock.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
-#include "tools/picture_export.h"
+#include "exporter/picture_export.h"
 
 #include <new>
 
 #include "picture/channels.h"
 #include "services/errors.h"
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 #include "services/screen.h"
-#include "tools/picture_replay.h"
+#include "picture/picture_loader.h"
 
 namespace pxm {
 
@@ -26,7 +26,7 @@ ExportOutcome PictureFailure(int code, const RecordVariables& record) {
 }
 
 ExportOutcome CheckPictureVersion(const std::string& picturePath) {
-  switch (CheckPictureFile(kPictureChannel, picturePath)) {
+  switch (CheckPictureFile(kPictureChannel, {picturePath})) {
     case PictureKind::Pixmora10:
       return {};
     case PictureKind::WrongVersion:
@@ -43,7 +43,7 @@ ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string
   try {
     ExportOutcome checked = CheckPictureVersion(picturePath);
     if (checked.result != ExportResult::kWritten) return checked;
-    ReplayPictureFile(kPictureChannel, picturePath, record);
+    ReplayPictureFile(kPictureChannel, {picturePath}, record);
     CloseAllChannels();
   } catch (const RuntimeError& error) {
     ExportOutcome failure = PictureFailure(error.code(), record);

@@ -4,7 +4,7 @@
 // name only once every byte has reached the disk, so a failed write leaves
 // neither a broken file nor a lost older one. A PNG is an output (see FileRole):
 // it can always be made again from its picture.
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "services/errors.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 
 namespace pxm {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/file_backup.h"
+#include "files/file_backup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "services/errors.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/program_end.h"
 
 namespace pxm {

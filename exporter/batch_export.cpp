@@ -6,7 +6,7 @@
 // write that small is never mixed with another's). The parent alone writes to
 // standard error: failures as they come and, on a terminal, the progress line.
 // No PNG is synced by itself; one syncfs at the end puts them all on the disk.
-#include "tools/batch_export.h"
+#include "exporter/batch_export.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -29,7 +29,7 @@
 #include <utility>
 
 #include "services/errors.h"
-#include "tools/picture_export.h"
+#include "exporter/picture_export.h"
 
 namespace pxm {
 namespace {

@@ -10,7 +10,7 @@
 // takes). With the same rules the codes, and so the bytes, are giflib's; only
 // the table is looked up directly instead of through a hash, which was three
 // quarters of a timelapse's time.
-#include "tools/gif_writer.h"
+#include "images/gif_writer.h"
 
 #include <algorithm>
 #include <cstring>

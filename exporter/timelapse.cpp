@@ -3,7 +3,7 @@
 // around every pixel that differs between them, scaled as the PNG output is, laid
 // over the frames before; so memory stays the same whatever the picture's size,
 // and a frame that changes a few pixels costs a few pixels.
-#include "tools/timelapse.h"
+#include "exporter/timelapse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +15,12 @@
 
 #include "picture/channels.h"
 #include "picture/header.h"
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/frame.h"
-#include "services/png_writer.h"
+#include "images/png_writer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
-#include "tools/gif_writer.h"
+#include "images/gif_writer.h"
 
 namespace pxm {
 namespace {

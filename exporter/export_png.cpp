@@ -2,7 +2,7 @@
 // check, header reader, renderer and drawing code) into the screen's framebuffer
 // and writes that frame as a PNG. No display is started: the screen lives in
 // memory alone.
-#include "tools/export_png.h"
+#include "exporter/export_png.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +21,10 @@
 #include "services/command_line.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
-#include "services/png_writer.h"
-#include "tools/batch_export.h"
-#include "tools/picture_export.h"
-#include "tools/timelapse.h"
+#include "images/png_writer.h"
+#include "exporter/batch_export.h"
+#include "exporter/picture_export.h"
+#include "exporter/timelapse.h"
 
 namespace pxm {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/file_paths.h"
+#include "files/file_replacement.h"
 #include "services/frame.h"
 
 namespace pxm {
