@@ -1,4 +1,5 @@
 #include "services/file_paths.h"
+#include "services/file_paths_testing.h"
 
 #include <fcntl.h>
 #include <signal.h>

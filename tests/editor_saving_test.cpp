@@ -20,17 +20,20 @@
 #include "services/errors.h"
 #include "services/program_end.h"
 #include "services/traps.h"
-#include "tests/editor_fixture.h"
-#include "tests/file_system_support.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/editor.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pxm::testing::ErrorOf;
-using pxm::testing::ReadBytes;
+using pxm::test::ErrorOf;
+using pxm::test::ReadFileBytes;
 
 // The banner, the name and the three waits of the start-up.
 const std::string kLoadBild = "xbild{Enter}xxx";
@@ -169,11 +172,11 @@ TEST_F(EditorSavingTest, SaveAsTakesTheNameAsTyped) {
     Keys(" ");
     Keys("{F3}4" + row.entry + "{Enter}x{Esc}");
     EXPECT_EQ(editor.fileName, row.fileName);
-    EXPECT_EQ(ReadBytes(Utf8FromCp437(row.fileName)), ReadBytes("NEWLINE.DAT"));
+    EXPECT_EQ(ReadFileBytes(Utf8FromCp437(row.fileName)), ReadFileBytes("NEWLINE.DAT"));
     EXPECT_EQ(editor.isSaved, 1);
     EXPECT_TRUE(ChannelOpen(1));
     if (row.fileName != "BILD.PXM") {
-      EXPECT_EQ(ReadBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
+      EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
     }
   }
 }
@@ -191,10 +194,10 @@ TEST_F(EditorSavingTest, NamesTheSystemRefusesEndInTheErrorReport) {
     SCOPED_TRACE(row.entry);
     LoadEmpty();
     Keys(" ");
-    const std::string work = ReadBytes("NEWLINE.DAT");
+    const std::string work = ReadFileBytes("NEWLINE.DAT");
     EXPECT_EQ(ErrorOf([&] { Keys("{F3}4" + row.entry + "{Enter}"); }), row.code);
-    EXPECT_EQ(ReadBytes("NEWLINE.DAT"), work);
-    EXPECT_EQ(ReadBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
+    EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), work);
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
   }
   // End to end the failure reaches the report.
   ScratchDir dir("pxedit-bad-name");
@@ -245,15 +248,15 @@ TEST_F(EditorSavingTest, FullDiskLeavesPictureAndWorkFileAsTheyWere) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    int result = pxm::testing::InChild([&] {
-      if (!pxm::testing::MountSmallDisk(Folder())) return 255;
+    int result = pxm::test::InChild([&] {
+      if (!pxm::test::MountSmallDisk(Folder())) return 255;
       Load(LargePicture());
       Keys(" ");
-      const std::string work = ReadBytes("NEWLINE.DAT");
-      pxm::testing::FillDiskLeaving(row.room);
+      const std::string work = ReadFileBytes("NEWLINE.DAT");
+      pxm::test::FillDiskLeaving(row.room);
       int code = ErrorOf([&] { Keys(row.keys); });
-      if (ReadBytes("BILD.PXM") != LargePicture()) return 240;
-      if (ReadBytes("NEWLINE.DAT") != work) return 241;
+      if (ReadFileBytes("BILD.PXM") != LargePicture()) return 240;
+      if (ReadFileBytes("NEWLINE.DAT") != work) return 241;
       std::vector<std::string> known{"BILD.PXM", "NEWLINE.DAT", "FILL"};
       if (!row.testFileTitle.empty()) {
         if (FileLine("TEST.DAT", 6) != row.testFileTitle) return 242;

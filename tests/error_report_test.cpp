@@ -21,8 +21,11 @@
 #include "display/key_script.h"
 #include "services/program_end.h"
 #include "services/traps.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "picture_test_support.h"
+#include "tests/support/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace pxm {
 namespace {
 
-using testing::ErrorOf;
+using test::ErrorOf;
 
 struct FieldRow {
   float value;

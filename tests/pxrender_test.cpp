@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {

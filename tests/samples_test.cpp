@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/programs.h"
 #include "tools/sample_pictures.h"
 
 namespace pxm::test {

@@ -4,7 +4,7 @@
 #include "services/errors.h"
 #include "services/keyboard.h"
 #include "services/traps.h"
-#include "test_display.h"
+#include "tests/support/display.h"
 
 namespace pxm {
 namespace {

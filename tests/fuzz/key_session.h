@@ -39,8 +39,11 @@
 #include "services/errors.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
-#include "tests/editor_session.h"
-#include "tests/program_test_support.h"
+#include "tests/support/editor_session.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 #include "tools/picture_replay.h"
 
 namespace pxm::fuzz {

@@ -1,7 +1,8 @@
 // The two steps every in-process run of the editor begins with, shared by the
 // test fixture and the key fuzz target: everything reset as at program start,
 // and a picture loaded as the start-up loads it, with the work file made and
-// open for appending on channel 1.
+// open for appending on channel 1. Inline, because the fuzz targets, built
+// without the tests, share them.
 #pragma once
 
 #include <string>
@@ -10,21 +11,15 @@
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/renderer.h"
-#include "services/display_backend.h"
-#include "services/keyboard.h"
 #include "services/rounding.h"
 #include "services/screen.h"
-#include "services/traps.h"
+#include "tests/support/machine.h"
 
 namespace pxm::test {
 
 inline void ResetEditorSession() {
   AbandonAllChannels();
-  UseDisplay(nullptr);
-  ResetTraps();
-  ClearKeyBuffer();
-  ShowSoftKeys(false);
-  SetScreenMode(0);
+  ResetMachine();
   editor = EditorState{};
 }
 

@@ -1,13 +1,4 @@
-// Starts one of the toolkit's programs for an end-to-end test: headless display
-// (PXM_DISPLAY=headless), a key script on standard input, a working directory of
-// the test's own, standard output and standard error captured, and a time limit.
-//
-// Header-only, because the test binary is built from the *_test.cpp files alone.
-// The child gets the parent's environment plus PXM_DISPLAY=headless plus the given
-// pairs; PXM_SNAPSHOT is removed unless a test sets it. Standard input, output and
-// error are pipes served from one poll loop, so a chatty program never blocks on a
-// full pipe while the test is still feeding its script.
-#pragma once
+#include "tests/support/programs.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,38 +6,19 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace pxm::test {
 
-struct ProgramResult {
-  // The exit status; 128 + the signal number when a signal ended the program,
-  // -1 when it had to be killed after the time limit (then timedOut is set).
-  int exitStatus = -1;
-  bool timedOut = false;
-  std::string stdoutText;
-  std::string stderrText;
-  // The largest resident set the program reached, in KiB (0 when it was not waited for).
-  long peakRssKb = 0;
-};
-
 // Runs `path` with `args` in `workDir`. `path` without a slash is looked up on
 // PATH (so "/usr/bin/setpriv" or "unshare" can wrap a program).
-inline ProgramResult RunProgram(const std::string& path, const std::string& script,
-                                const std::filesystem::path& workDir,
-                                std::vector<std::string> args = {},
-                                std::vector<std::pair<std::string, std::string>> env = {},
-                                std::chrono::milliseconds timeLimit = std::chrono::seconds(30)) {
+ProgramResult RunProgram(const std::string& path, const std::string& script,
+                        const std::filesystem::path& workDir,
+                        std::vector<std::string> args,
+                        std::vector<std::pair<std::string, std::string>> env,
+                        std::chrono::milliseconds timeLimit) {
   ProgramResult result;
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
@@ -157,43 +129,6 @@ inline ProgramResult RunProgram(const std::string& path, const std::string& scri
     result.exitStatus = 128 + WTERMSIG(status);
   }
   return result;
-}
-
-// A fresh, empty directory for one test, removed again with the object.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& label) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("pxm-" + label + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    // Tests may leave read-only folders behind; make them removable first.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Whole file contents as bytes ("" when the file cannot be read).
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 }  // namespace pxm::test
