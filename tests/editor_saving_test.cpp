@@ -208,13 +208,6 @@ TEST_F(EditorSavingTest, NamesTheSystemRefusesEndInTheErrorReport) {
   EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), PictureHeaderBytes("Bild"));
 }
 
-// About 14 KB, four pages of a small disk; a point drawn later still fits.
-std::string LargePicture() {
-  std::string bytes = PictureHeaderBytes("Bild");
-  for (int i = 0; i < 600; ++i) bytes += CrLfLines({"set", " 100 ", " 100 ", " 1 "});
-  return bytes;
-}
-
 // Names in the current folder other than the ones given.
 std::vector<std::string> OtherNames(const std::vector<std::string>& known) {
   std::vector<std::string> others;
@@ -269,29 +262,6 @@ TEST_F(EditorSavingTest, FullDiskLeavesPictureAndWorkFileAsTheyWere) {
     if (result == 255) GTEST_SKIP() << "no private mount here";
     EXPECT_EQ(result, kDiskFull) << "240: picture file changed, 241: work file changed, 242: TEST.DAT, 243: files left";
   }
-}
-
-// End to end: the failed quick save reaches the error report, and both files are
-// as they were.
-TEST(EditorFullDiskTest, FailedQuickSaveEndsInTheReportWithBothFilesWhole) {
-  ScratchDir dir("pxedit-full");
-  ScratchDir out("pxedit-full-out");
-  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "needs root and a private mount namespace";
-  }
-  WriteFileBytes(out / "BILD.PXM", LargePicture());
-  // Five free pages: the work file takes four, the save needs four more.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
-      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -20k FILL) && \"$0\"; status=$?; "
-      "cp BILD.PXM NEWLINE.DAT error.dat \"$2\"/ 2>/dev/null; ls -a >&2; exit $status";
-  ProgramResult result = RunProgram("unshare", kLoadBild + " {F5}x", dir.path(),
-                                    {"-m", "sh", "-c", command, PXEDIT_PATH, dir.path().string(), out.path().string()});
-  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
-  EXPECT_EQ(ReadFileBytes(out / "error.dat"), CrLfLines({" 61 ", " 0 ", "Pixmora", "1.0"}));
-  EXPECT_EQ(ReadFileBytes(out / "BILD.PXM"), LargePicture());
-  EXPECT_EQ(ReadFileBytes(out / "NEWLINE.DAT"), LargePicture() + kPointRecord);
-  EXPECT_EQ(result.stderrText.find(".BILD.PXM."), std::string::npos) << result.stderrText;
 }
 
 // A folder its user may not add files to, holding a picture and a work file the

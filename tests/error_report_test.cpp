@@ -35,10 +35,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kReportLines = {"Fehler aufgetreten.", "Fehler wurde in der Kestrix-Datei gespeichert.",
                                                "Benutzen Sie Kestrix, um ihn zu analysieren."};
 
-std::string ErrorFileBytes(int code) {
-  return CrLfLines({" " + std::to_string(code) + " ", " 0 ", "Pixmora", "1.0"});
-}
-
 // The last rows of a screen, as many as the report prints.
 std::vector<std::string> LastRows(const std::vector<std::string>& rows, std::size_t count) {
   if (rows.size() < count) return rows;

@@ -30,6 +30,13 @@ inline std::string PictureHeaderBytes(const std::string& title, const std::strin
   return bytes;
 }
 
+// About 14 KB of points, four pages of a small disk; a point drawn later still fits.
+inline std::string LargePicture() {
+  std::string bytes = PictureHeaderBytes("Bild");
+  for (int i = 0; i < 600; ++i) bytes += CrLfLines({"set", " 100 ", " 100 ", " 1 "});
+  return bytes;
+}
+
 // The file "error.dat" the error report writes for the code.
 inline std::string ErrorFileBytes(int code) {
   return CrLfLines({" " + std::to_string(code) + " ", " 0 ", "Pixmora", "1.0"});
