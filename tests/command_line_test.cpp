@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/programs.h"
 

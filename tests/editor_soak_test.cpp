@@ -29,7 +29,6 @@
 #include "picture/renderer.h"
 #include "services/errors.h"
 #include "services/screen.h"
-#include "tests/support/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"

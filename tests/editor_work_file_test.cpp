@@ -23,7 +23,6 @@
 #include "tests/support/editor.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
-#include "tests/support/images.h"
 #include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 

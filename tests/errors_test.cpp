@@ -11,8 +11,6 @@
 #include <string>
 
 #include "tests/support/files.h"
-#include "tests/support/folders.h"
-#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {

@@ -21,7 +21,6 @@
 #include "services/program_end.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
-#include "tests/support/images.h"
 #include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 

@@ -22,7 +22,6 @@
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
-#include "tests/support/images.h"
 #include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 

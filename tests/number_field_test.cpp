@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "tests/support/errors.h"
-#include "tests/support/files.h"
-#include "tests/support/folders.h"
 
 namespace pxm {
 namespace {

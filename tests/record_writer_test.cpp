@@ -8,7 +8,6 @@
 #include <string>
 
 #include "picture/channels.h"
-#include "tests/support/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 

@@ -6,7 +6,6 @@
 
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
-#include "tests/support/programs.h"
 #include "tools/sample_pictures.h"
 
 namespace pxm::test {

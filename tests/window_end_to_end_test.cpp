@@ -40,7 +40,6 @@
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
-#include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 #include "tests/support/window.h"
 
