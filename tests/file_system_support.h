@@ -1,0 +1,14 @@
+// Forwards to tests/support/ for tests written before it; new tests include the
+// headers there. To go once no test includes it.
+#pragma once
+
+#include "tests/support/faults.h"
+
+namespace pxm::testing {
+
+using test::BecomeNobody;
+using test::FillDiskLeaving;
+using test::InChild;
+using test::MountSmallDisk;
+
+}  // namespace pxm::testing
