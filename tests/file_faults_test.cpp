@@ -353,19 +353,33 @@ TEST(FileFaultsTest, FullDiskEndsEachProgramInError61AndLeavesEveryFileWhole) {
     std::function<void(const SmallDiskResult&)> check;
   };
   const Row rows[] = {
-      {"pxrender", {PXRENDER_PATH, {"--scale", "4", "BILD.PXM", "out.png"}, "", {{"BILD.PXM", kPicture}, {"out.png", "older"}}, 0},
-       1, "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n",
-       {{"BILD.PXM", kPicture}, {"out.png", "older"}}, {}},
-      {"pxnew", {PXNEW_PATH, {}, "xhaus{Enter}Mein Haus{Enter}Ein Test{Enter}", {{"HAUS.PXM", olderPicture}}, 0},
-       1, "pxnew: Fehler 61: Datenträger voll", {{"HAUS.PXM", olderPicture}}, {}},
+      {"pxrender",
+       {PXRENDER_PATH, {"--scale", "4", "BILD.PXM", "out.png"}, "", {{"BILD.PXM", kPicture}, {"out.png", "older"}}, 0},
+       1,
+       "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n",
+       {{"BILD.PXM", kPicture}, {"out.png", "older"}},
+       {}},
+      {"pxnew",
+       {PXNEW_PATH, {}, "xhaus{Enter}Mein Haus{Enter}Ein Test{Enter}", {{"HAUS.PXM", olderPicture}}, 0},
+       1,
+       "pxnew: Fehler 61: Datenträger voll",
+       {{"HAUS.PXM", olderPicture}},
+       {}},
       // Five free pages: the work file takes four, the save needs four more.
-      {"pxedit quick save", {PXEDIT_PATH, {}, "xbild{Enter}xxx {F5}x", {{"BILD.PXM", LargePicture()}}, 5 * kPage},
-       1, "pxedit: Fehler 61: Datenträger voll\n",
-       {{"BILD.PXM", LargePicture()}, {"NEWLINE.DAT", LargePicture() + kPointRecord}, {"error.dat", ErrorFileBytes(61)}},
+      {"pxedit quick save",
+       {PXEDIT_PATH, {}, "xbild{Enter}xxx {F5}x", {{"BILD.PXM", LargePicture()}}, 5 * kPage},
+       1,
+       "pxedit: Fehler 61: Datenträger voll\n",
+       {{"BILD.PXM", LargePicture()},
+        {"NEWLINE.DAT", LargePicture() + kPointRecord},
+        {"error.dat", ErrorFileBytes(61)}},
        {}},
       // Two free pages: one for the work file made at start, one more to draw into.
-      {"pxedit drawing", {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", {{"BILD.PXM", kPicture}}, 2 * kPage},
-       2, "pxedit: Fehler 61: Datenträger voll\n", {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", std::nullopt}},
+      {"pxedit drawing",
+       {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", {{"BILD.PXM", kPicture}}, 2 * kPage},
+       2,
+       "pxedit: Fehler 61: Datenträger voll\n",
+       {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", std::nullopt}},
        [](const SmallDiskResult& result) {
          const std::string& work = result.files.at("NEWLINE.DAT");
          EXPECT_GT(work.size(), 4096u) << "drawn into the second page";
