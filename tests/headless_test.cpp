@@ -2,10 +2,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,10 @@
 #include "services/screen.h"
 #include "services/snapshot.h"
 #include "services/traps.h"
-#include "tests/support/machine.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
+#include "tests/support/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +29,11 @@ namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileNames;
 using test::ReadFileBytes;
 using test::ReadPng;
 using test::RgbImage;
+using test::WriteFileBytes;
 
 // A palette colour as RgbImage::At gives a pixel.
 std::uint32_t Packed(const Rgb& colour) {
@@ -214,7 +215,8 @@ TEST_F(HeadlessTest, ThePngOfMode13HoldsAll256PaletteColours) {
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width * picture->height, static_cast<int>(pixels.size()));
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    ASSERT_EQ(picture->At(static_cast<int>(i % 320), static_cast<int>(i / 320)), Packed(ScreenPalette()[i % 256])) << i;
+    ASSERT_EQ(picture->At(static_cast<int>(i % 320), static_cast<int>(i / 320)), Packed(ScreenPalette()[i % 256]))
+        << i;
   }
 }
 
@@ -223,7 +225,7 @@ TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
   // files, named as a temporary; neither may be left.
   for (bool namedOnly : {false, true}) {
     SCOPED_TRACE(namedOnly ? "named temporary" : "unnamed file");
-    std::ofstream("frame.png") << "older";
+    WriteFileBytes("frame.png", "older");
     EXPECT_EXIT(
         {
           UseNamedTemporariesOnly(namedOnly);
@@ -239,9 +241,7 @@ TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFileBytes("frame.png"), "older");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+    EXPECT_EQ(FileNames("."), std::vector<std::string>{"frame.png"});
   }
   EXPECT_FALSE(WritePng("no-such-folder/frame.png", CurrentFrame()));
 }
