@@ -303,20 +303,6 @@ TEST_F(ChannelsTest, AtEndOfFileStopsAt0x1A) {
   EXPECT_TRUE(AtEndOfFile(1));
 }
 
-// A record that does not fit fails at its own write, not at a later close.
-TEST_F(ChannelsTest, FullDiskFailsTheAppendAtOnce) {
-  int result = InChild([this] {
-    if (!test::MountSmallDisk(Folder())) return 255;
-    WriteFileBytes("WORK.DAT", "PXM10\r\n");
-    test::FillDiskLeaving(0);
-    OpenChannel(1, "WORK.DAT", ChannelMode::Append);
-    int code = ErrorOf([] { WriteTextLine(1, std::string(8192, 's')); });
-    return ChannelOpen(1) ? code : 250;
-  });
-  if (result == 255) GTEST_SKIP() << "no private mount available";
-  EXPECT_EQ(result, kDiskFull);
-}
-
 // An append cut short, by a full disk or by the file-size limit of the process,
 // takes the file back to its last whole record: a reader then reaches its end
 // without meeting half a record. Both raise 61.
@@ -357,24 +343,44 @@ TEST_F(ChannelsTest, AppendCutShortEndsTheFileOnItsLastWholeRecord) {
   }
 }
 
-// A small file system that fills up: the failed output raises 61, leaves the
-// old target whole and no temporary file behind.
-TEST_F(ChannelsTest, FullDiskKeepsTheOldTarget) {
-  int result = InChild([this] {
-    if (!test::MountSmallDisk(Folder())) return 255;
-    WriteFileBytes("HAUS.PXM", "old\r\n");
-    int code = ErrorOf([] {
-      OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
-      for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
-      CloseChannel(1);
-    });
-    if (ReadFileBytes("HAUS.PXM") != "old\r\n") return 250;
-    if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 251;
-    if (ChannelOpen(1)) return 252;
-    return code;
-  });
-  if (result == 255) GTEST_SKIP() << "no private mount available";
-  EXPECT_EQ(result, kDiskFull);
+// A small file system that fills up: a record that does not fit fails at its
+// own write, not at a later close, and leaves the channel open; a failed output
+// leaves the old target whole and no temporary file behind. Both raise 61.
+TEST_F(ChannelsTest, FullDiskRaises61AtTheWriteAndKeepsTheOldFile) {
+  struct Row {
+    const char* label;
+    // Returns the error raised, or a number from 250 for a file left wrong.
+    std::function<int()> onFullDisk;
+  };
+  const Row rows[] = {
+      {"append",
+       [] {
+         WriteFileBytes("WORK.DAT", "PXM10\r\n");
+         test::FillDiskLeaving(0);
+         OpenChannel(1, "WORK.DAT", ChannelMode::Append);
+         int code = ErrorOf([] { WriteTextLine(1, std::string(8192, 's')); });
+         return ChannelOpen(1) ? code : 250;
+       }},
+      {"output",
+       [] {
+         WriteFileBytes("HAUS.PXM", "old\r\n");
+         int code = ErrorOf([] {
+           OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+           for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
+           CloseChannel(1);
+         });
+         if (ReadFileBytes("HAUS.PXM") != "old\r\n") return 251;
+         if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 252;
+         if (ChannelOpen(1)) return 253;
+         return code;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    int result = InChild([&] { return test::MountSmallDisk(Folder()) ? row.onFullDisk() : 255; });
+    if (result == 255) GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(result, kDiskFull) << "250: channel closed, 251: old target changed, 252: files left, 253: still open";
+  }
 }
 
 TEST_F(ChannelsTest, PermissionsAreRefused) {
