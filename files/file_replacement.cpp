@@ -1,4 +1,5 @@
 #include "files/file_replacement.h"
+#include "files/file_replacement_testing.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -109,9 +109,6 @@ class FileReplacement {
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
                        FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
 
-// Tests of the way taken on file systems without unnamed files switch those off.
-void UseNamedTemporariesOnly(bool namedOnly);
-
 // For a signal handler: removes the named temporaries of every replacement in
 // progress and puts the old bytes of targets written in place back, then
 // removes their copies. Uses only

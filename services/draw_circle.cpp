@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/draw_circle_testing.h"
 #include "services/draw_target.h"
 #include "services/drawing.h"
 #include "services/errors.h"

@@ -27,13 +27,6 @@ struct DrawTarget {
 // included, so -1 is 255), and colours above 15 as 15 in the 16-colour mode 12.
 std::uint8_t DrawnColour(int colour, int mode);
 
-// A circle (an ellipse when the radii differ) that reaches past the target,
-// walked either over the steps that can show or whole, every pixel tested; the
-// two must give the same pixels. True when a pixel was drawn.
-enum class CircleWalk { VisibleArcs, Whole };
-bool DrawClippedCircle(const DrawTarget& target, int centreX, int centreY, int radiusX, int radiusY,
-                       CircleWalk walk);
-
 // The framebuffer of the current mode with the colour as drawn; error 5 in the
 // text mode 0, which has no pixels to draw on.
 DrawTarget GraphicsTarget(int colour);

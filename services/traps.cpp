@@ -11,6 +11,7 @@
 // A disarmed key keeps a press made while it was armed; it runs once the key is
 // armed again.
 #include "services/traps.h"
+#include "services/traps_testing.h"
 
 #include <array>
 

@@ -25,9 +25,6 @@ bool TrapPending(int key);
 // Runs every pending handler that is bound and not held, in key order.
 void CheckPoint();
 
-// Forgets all traps, handlers, pending presses and holds (for tests).
-void ResetTraps();
-
 // Holds the handlers of the given keys (or of all keys) off while it lives; their
 // presses stay pending and run at the first check point after it is gone.
 struct AllTraps {};

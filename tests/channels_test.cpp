@@ -18,20 +18,23 @@
 
 #include "picture/fields.h"
 #include "picture/record_writer.h"
-#include "picture_test_support.h"
+#include "files/file_replacement_testing.h"
+#include "tests/support/errors.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 #include "services/codepage.h"
 #include "services/program_end.h"
-#include "tests/file_system_support.h"
 
 namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BecomeNobody;
-using testing::ErrorOf;
-using testing::InChild;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test::BecomeNobody;
+using test::ErrorOf;
+using test::InChild;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
 // The names of the temporaries in the folder, and the copies among them.
 std::vector<std::string> HiddenNames(const fs::path& folder) {
@@ -42,7 +45,7 @@ std::vector<std::string> HiddenNames(const fs::path& folder) {
   return names;
 }
 
-class ChannelsTest : public testing::PictureFolder {
+class ChannelsTest : public test::PictureFolder {
  protected:
   // Files in the folder other than the ones named: a temporary file left behind
   // shows here.
@@ -58,7 +61,7 @@ class ChannelsTest : public testing::PictureFolder {
 };
 
 TEST_F(ChannelsTest, ChannelNumbersAndModesAreChecked) {
-  WriteBytes("IN.DAT", "a\r\n");
+  WriteFileBytes("IN.DAT", "a\r\n");
   struct Row {
     const char* name;
     std::function<void()> operation;
@@ -87,7 +90,7 @@ TEST_F(ChannelsTest, ChannelNumbersAndModesAreChecked) {
 
 TEST_F(ChannelsTest, BadNamesAndMissingFilesAreRefused) {
   fs::create_directory("FOLDER");
-  WriteBytes("FOLDER/INSIDE.DAT", "a\r\n");
+  WriteFileBytes("FOLDER/INSIDE.DAT", "a\r\n");
   struct Row {
     std::string name;
     ChannelMode mode;
@@ -117,22 +120,22 @@ TEST_F(ChannelsTest, NamesReachTheSystemInUtf8) {
   OpenChannel(1, "H\x84US.PXM", ChannelMode::Output);
   WriteTextLine(1, "x");
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("H\xC3\xA4US.PXM"), "x\r\n");
+  EXPECT_EQ(ReadFileBytes("H\xC3\xA4US.PXM"), "x\r\n");
   OpenChannel(1, "H\x84US.PXM", ChannelMode::Input);
   EXPECT_EQ(ReadWholeLine(1), "x");
 }
 
 TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
-  WriteBytes("HAUS.PXM", "old\r\n");
+  WriteFileBytes("HAUS.PXM", "old\r\n");
   ::chmod("HAUS.PXM", 0640);
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
-  EXPECT_EQ(ReadBytes("HAUS.PXM"), "old\r\n");
+  EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "old\r\n");
   // The new file has no name until it is complete, so nothing half-written is
   // ever seen, nor left by a kill.
   EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "new\r\n");
   EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   EXPECT_EQ(fs::status("HAUS.PXM").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -142,16 +145,16 @@ TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
 // replacement of that target removes it, and nothing of other targets.
 TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
   const std::vector<std::string> kept = {".BILD.PXM.a1B2c3", ".HAUS.PXM.a1B2c", ".HAUS.PXM.a1-2c3", "HAUS.PXM.a1B2c3"};
-  for (const std::string& name : kept) WriteBytes(name, "other\r\n");
-  WriteBytes(".HAUS.PXM.a1B2c3", "stale\r\n");
-  WriteBytes(".HAUS.PXM.ZZZZZZ", "stale\r\n");
+  for (const std::string& name : kept) WriteFileBytes(name, "other\r\n");
+  WriteFileBytes(".HAUS.PXM.a1B2c3", "stale\r\n");
+  WriteFileBytes(".HAUS.PXM.ZZZZZZ", "stale\r\n");
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "new\r\n");
   EXPECT_FALSE(fs::exists(".HAUS.PXM.a1B2c3"));
   EXPECT_FALSE(fs::exists(".HAUS.PXM.ZZZZZZ"));
-  for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), "other\r\n") << name;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(name), "other\r\n") << name;
 }
 
 // The temporaries a killed run leaves are named alike whatever the target's
@@ -180,7 +183,7 @@ TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
   }
   std::string copy = stale;
   copy[13] = '~';
-  WriteBytes(copy, "old\r\n");
+  WriteFileBytes(copy, "old\r\n");
   kept.push_back(copy);
   // Names of the same target's pattern, each other than the stale one.
   auto sibling = [&](char last) {
@@ -193,27 +196,27 @@ TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
   kept.push_back(linked);
   if (::geteuid() == 0) {
     const std::string others = sibling('c');
-    WriteBytes(others, "theirs\r\n");
+    WriteFileBytes(others, "theirs\r\n");
     ASSERT_EQ(::chown(others.c_str(), 4242, 4242), 0);
     kept.push_back(others);
   }
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("HAUS.PXM"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "new\r\n");
   EXPECT_FALSE(fs::exists(stale));
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
 }
 
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
   fs::create_directory("real");
-  WriteBytes("real/BILD.PXM", "old\r\n");
+  WriteFileBytes("real/BILD.PXM", "old\r\n");
   fs::create_symlink("real/BILD.PXM", "HAUS.PXM");
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
   CloseChannel(1);
   EXPECT_TRUE(fs::is_symlink("HAUS.PXM"));
-  EXPECT_EQ(ReadBytes("real/BILD.PXM"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("real/BILD.PXM"), "new\r\n");
   EXPECT_EQ(OtherFiles({"HAUS.PXM", "real"}), 0);
   EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "BILD.PXM");
 }
@@ -254,30 +257,30 @@ TEST_F(ChannelsTest, NamesThatAreNoPlainFilesAreRefusedInEveryModeAtOnce) {
 }
 
 TEST_F(ChannelsTest, AbandonedOutputLeavesTheTargetAsItWas) {
-  WriteBytes("HAUS.PXM", "old\r\n");
+  WriteFileBytes("HAUS.PXM", "old\r\n");
   OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
   OpenChannel(2, "NEW.PXM", ChannelMode::Output);
   WriteTextLine(1, "new");
   WriteTextLine(2, "new");
   AbandonAllChannels();
-  EXPECT_EQ(ReadBytes("HAUS.PXM"), "old\r\n");
+  EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "old\r\n");
   EXPECT_EQ(OtherFiles({"HAUS.PXM"}), 0);
   EXPECT_FALSE(ChannelOpen(1));
   EXPECT_FALSE(ChannelOpen(2));
 }
 
 TEST_F(ChannelsTest, AppendWritesEveryLineThrough) {
-  WriteBytes("WORK.DAT", "PXM10\r\n");
+  WriteFileBytes("WORK.DAT", "PXM10\r\n");
   OpenChannel(1, "WORK.DAT", ChannelMode::Append);
   WriteTextLine(1, "set");
   WriteNumberLine(1, 3);
-  EXPECT_EQ(ReadBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
+  EXPECT_EQ(ReadFileBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
   AbandonAllChannels();  // appended lines stay even when the program is cut off
-  EXPECT_EQ(ReadBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
+  EXPECT_EQ(ReadFileBytes("WORK.DAT"), "PXM10\r\nset\r\n 3 \r\n");
   OpenChannel(1, "NEWFILE.DAT", ChannelMode::Append);
   WriteTextLine(1, "a");
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("NEWFILE.DAT"), "a\r\n");
+  EXPECT_EQ(ReadFileBytes("NEWFILE.DAT"), "a\r\n");
 }
 
 // The byte copy takes what the block already read and the rest of the file
@@ -288,7 +291,7 @@ TEST_F(ChannelsTest, ByteCopyWritesTheRestOfTheSourceAsItIs) {
   for (int i = 0; i < 20000; ++i) records += "set\r\n " + std::to_string(i) + " \r\n 7 \r\n 2 \r\n";
   for (const std::string& rest : {std::string("set\r\n 1 \r\n"), records}) {
     SCOPED_TRACE(rest.size());
-    WriteBytes("FROM.DAT", "PXM10\r\nkopf\r\n" + rest);
+    WriteFileBytes("FROM.DAT", "PXM10\r\nkopf\r\n" + rest);
     OpenChannel(1, "FROM.DAT", ChannelMode::Input);
     OpenChannel(2, "TO.DAT", ChannelMode::Output);
     EXPECT_EQ(ReadWholeLine(1), "PXM10");
@@ -298,14 +301,14 @@ TEST_F(ChannelsTest, ByteCopyWritesTheRestOfTheSourceAsItIs) {
     EXPECT_TRUE(AtEndOfFile(1));
     CloseChannel(1);
     CloseChannel(2);
-    const std::string copied = ReadBytes("TO.DAT");
+    const std::string copied = ReadFileBytes("TO.DAT");
     EXPECT_EQ(copied.size(), 5 + rest.size());
     EXPECT_TRUE(copied == "neu\r\n" + rest);
   }
 }
 
 TEST_F(ChannelsTest, LowestFreeChannel) {
-  WriteBytes("A.DAT", "");
+  WriteFileBytes("A.DAT", "");
   EXPECT_EQ(LowestFreeChannel(), 1);
   OpenChannel(1, "A.DAT", ChannelMode::Input);
   OpenChannel(3, "A.DAT", ChannelMode::Input);
@@ -317,25 +320,11 @@ TEST_F(ChannelsTest, LowestFreeChannel) {
 }
 
 TEST_F(ChannelsTest, AtEndOfFileStopsAt0x1A) {
-  WriteBytes("A.DAT", "a\r\n\x1A" "b\r\n");
+  WriteFileBytes("A.DAT", "a\r\n\x1A" "b\r\n");
   OpenChannel(1, "A.DAT", ChannelMode::Input);
   EXPECT_FALSE(AtEndOfFile(1));
   ReadWholeLine(1);
   EXPECT_TRUE(AtEndOfFile(1));
-}
-
-// A record that does not fit fails at its own write, not at a later close.
-TEST_F(ChannelsTest, FullDiskFailsTheAppendAtOnce) {
-  int result = InChild([this] {
-    if (!testing::MountSmallDisk(Folder())) return 255;
-    WriteBytes("WORK.DAT", "PXM10\r\n");
-    testing::FillDiskLeaving(0);
-    OpenChannel(1, "WORK.DAT", ChannelMode::Append);
-    int code = ErrorOf([] { WriteTextLine(1, std::string(8192, 's')); });
-    return ChannelOpen(1) ? code : 250;
-  });
-  if (result == 255) GTEST_SKIP() << "no private mount available";
-  EXPECT_EQ(result, kDiskFull);
 }
 
 // An append cut short, by a full disk or by the file-size limit of the process,
@@ -352,10 +341,10 @@ TEST_F(ChannelsTest, AppendCutShortEndsTheFileOnItsLastWholeRecord) {
   for (const Row& row : {Row{"full disk", true}, Row{"file-size limit", false}}) {
     SCOPED_TRACE(row.label);
     int result = InChild([&] {
-      if (row.smallDisk && !testing::MountSmallDisk(Folder())) return 255;
-      WriteBytes("WORK.DAT", header);
+      if (row.smallDisk && !test::MountSmallDisk(Folder())) return 255;
+      WriteFileBytes("WORK.DAT", header);
       if (row.smallDisk) {
-        testing::FillDiskLeaving(0);
+        test::FillDiskLeaving(0);
       } else {
         // The programs ignore SIGXFSZ (EndOnSignals); the write then fails with EFBIG.
         EndOnSignals();
@@ -366,7 +355,7 @@ TEST_F(ChannelsTest, AppendCutShortEndsTheFileOnItsLastWholeRecord) {
       int code = ErrorOf([] {
         for (int i = 0; i < 10000; ++i) WriteRecord(1, PointRecord{100, 100, 5});
       });
-      const std::string bytes = ReadBytes("WORK.DAT");
+      const std::string bytes = ReadFileBytes("WORK.DAT");
       const std::size_t records = (bytes.size() - header.size()) / record.size();
       if (records == 0) return 250;
       std::string whole = header;
@@ -378,32 +367,52 @@ TEST_F(ChannelsTest, AppendCutShortEndsTheFileOnItsLastWholeRecord) {
   }
 }
 
-// A small file system that fills up: the failed output raises 61, leaves the
-// old target whole and no temporary file behind.
-TEST_F(ChannelsTest, FullDiskKeepsTheOldTarget) {
-  int result = InChild([this] {
-    if (!testing::MountSmallDisk(Folder())) return 255;
-    WriteBytes("HAUS.PXM", "old\r\n");
-    int code = ErrorOf([] {
-      OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
-      for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
-      CloseChannel(1);
-    });
-    if (ReadBytes("HAUS.PXM") != "old\r\n") return 250;
-    if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 251;
-    if (ChannelOpen(1)) return 252;
-    return code;
-  });
-  if (result == 255) GTEST_SKIP() << "no private mount available";
-  EXPECT_EQ(result, kDiskFull);
+// A small file system that fills up: a record that does not fit fails at its
+// own write, not at a later close, and leaves the channel open; a failed output
+// leaves the old target whole and no temporary file behind. Both raise 61.
+TEST_F(ChannelsTest, FullDiskRaises61AtTheWriteAndKeepsTheOldFile) {
+  struct Row {
+    const char* label;
+    // Returns the error raised, or a number from 250 for a file left wrong.
+    std::function<int()> onFullDisk;
+  };
+  const Row rows[] = {
+      {"append",
+       [] {
+         WriteFileBytes("WORK.DAT", "PXM10\r\n");
+         test::FillDiskLeaving(0);
+         OpenChannel(1, "WORK.DAT", ChannelMode::Append);
+         int code = ErrorOf([] { WriteTextLine(1, std::string(8192, 's')); });
+         return ChannelOpen(1) ? code : 250;
+       }},
+      {"output",
+       [] {
+         WriteFileBytes("HAUS.PXM", "old\r\n");
+         int code = ErrorOf([] {
+           OpenChannel(1, "HAUS.PXM", ChannelMode::Output);
+           for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
+           CloseChannel(1);
+         });
+         if (ReadFileBytes("HAUS.PXM") != "old\r\n") return 251;
+         if (std::distance(fs::directory_iterator("."), fs::directory_iterator()) != 1) return 252;
+         if (ChannelOpen(1)) return 253;
+         return code;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    int result = InChild([&] { return test::MountSmallDisk(Folder()) ? row.onFullDisk() : 255; });
+    if (result == 255) GTEST_SKIP() << "no private mount available";
+    EXPECT_EQ(result, kDiskFull) << "250: channel closed, 251: old target changed, 252: files left, 253: still open";
+  }
 }
 
 TEST_F(ChannelsTest, PermissionsAreRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to change to another user";
   ::chmod(Folder().c_str(), 0755);
-  WriteBytes("LOCKED.PXM", "old\r\n");
+  WriteFileBytes("LOCKED.PXM", "old\r\n");
   ::chmod("LOCKED.PXM", 0600);
-  WriteBytes("READONLY.PXM", "old\r\n");
+  WriteFileBytes("READONLY.PXM", "old\r\n");
   ::chmod("READONLY.PXM", 0644);
   struct Row {
     const char* name;
@@ -423,7 +432,7 @@ TEST_F(ChannelsTest, PermissionsAreRefused) {
     });
     EXPECT_EQ(result, kPermissionDenied);
   }
-  EXPECT_EQ(ReadBytes("READONLY.PXM"), "old\r\n");
+  EXPECT_EQ(ReadFileBytes("READONLY.PXM"), "old\r\n");
 }
 
 TEST_F(ChannelsTest, ReplacementKeepsPermissionBitsAndOwner) {
@@ -431,7 +440,7 @@ TEST_F(ChannelsTest, ReplacementKeepsPermissionBitsAndOwner) {
   const bool root = ::geteuid() == 0;
   for (mode_t mode : {0644, 0600, 0640, 04755, 02775, 0444 | 0200}) {
     SCOPED_TRACE(std::to_string(mode));
-    WriteBytes("BILD.PXM", "old\r\n");
+    WriteFileBytes("BILD.PXM", "old\r\n");
     if (root && ::chown("BILD.PXM", 65534, 65534) != 0) FAIL() << "chown";
     ::chmod("BILD.PXM", mode);
     OpenChannel(1, "BILD.PXM", ChannelMode::Output);
@@ -444,7 +453,7 @@ TEST_F(ChannelsTest, ReplacementKeepsPermissionBitsAndOwner) {
       EXPECT_EQ(info.st_uid, 65534u);
       EXPECT_EQ(info.st_gid, 65534u);
     }
-    EXPECT_EQ(ReadBytes("BILD.PXM"), "new\r\n");
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), "new\r\n");
   }
 }
 
@@ -474,13 +483,13 @@ TEST_F(ChannelsTest, FolderThatTakesNoNewFilesIsWrittenInPlace) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     int result = InChild([&] {
-      if (row.smallDisk && !testing::MountSmallDisk(Folder())) return 255;
+      if (row.smallDisk && !test::MountSmallDisk(Folder())) return 255;
       ::chmod(".", 0755);
-      WriteBytes("BILD.PXM", old);
+      WriteFileBytes("BILD.PXM", old);
       ::chown("BILD.PXM", 65534, 65534);
       struct stat before {};
       ::stat("BILD.PXM", &before);
-      if (row.smallDisk) testing::FillDiskLeaving(0);
+      if (row.smallDisk) test::FillDiskLeaving(0);
       if (!BecomeNobody()) return 255;
       int code = ErrorOf([&] {
         OpenChannel(1, "BILD.PXM", ChannelMode::Output);
@@ -489,7 +498,7 @@ TEST_F(ChannelsTest, FolderThatTakesNoNewFilesIsWrittenInPlace) {
       struct stat after {};
       ::stat("BILD.PXM", &after);
       if (after.st_ino != before.st_ino) return 249;
-      if (ReadBytes("BILD.PXM") != row.expected) return 250;
+      if (ReadFileBytes("BILD.PXM") != row.expected) return 250;
       if (OtherFiles({"BILD.PXM", "FILL"}) != 0) return 251;
       return code;
     });
@@ -505,8 +514,8 @@ TEST_F(ChannelsTest, FolderThatTakesNoNewFilesIsWrittenInPlace) {
 }
 
 TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {
-  WriteBytes("KEEP.PXM", "old\r\n");
-  WriteBytes("DONE.PXM", "old\r\n");
+  WriteFileBytes("KEEP.PXM", "old\r\n");
+  WriteFileBytes("DONE.PXM", "old\r\n");
   for (int status : {0, 3}) {
     SCOPED_TRACE(status);
     const char* name = status == 0 ? "DONE.PXM" : "KEEP.PXM";
@@ -518,9 +527,9 @@ TEST_F(ChannelsTest, ProgramEndCommitsOrAbandonsOutputs) {
       EndProgram(status);
     });
   }
-  EXPECT_EQ(ReadBytes("DONE.PXM"), "new\r\n");
-  EXPECT_EQ(ReadBytes("KEEP.PXM"), "old\r\n");
-  EXPECT_EQ(ReadBytes("WORK.DAT"), "record\r\nrecord\r\n");
+  EXPECT_EQ(ReadFileBytes("DONE.PXM"), "new\r\n");
+  EXPECT_EQ(ReadFileBytes("KEEP.PXM"), "old\r\n");
+  EXPECT_EQ(ReadFileBytes("WORK.DAT"), "record\r\nrecord\r\n");
   EXPECT_EQ(OtherFiles({"DONE.PXM", "KEEP.PXM", "WORK.DAT"}), 0);
 }
 
@@ -536,10 +545,10 @@ class SharedFolderTest : public ChannelsTest {
     fs::create_directory("shared");
     ::chmod("shared", 01777);
     fs::create_directory("victim");
-    WriteBytes("victim/notes.txt", "notes\r\n");
+    WriteFileBytes("victim/notes.txt", "notes\r\n");
     // The victim's own file under a temporary name of ours: no clean-up of
     // ours may take it.
-    WriteBytes("victim/.notes.txt.a1B2c3", "mine\r\n");
+    WriteFileBytes("victim/.notes.txt.a1B2c3", "mine\r\n");
     ASSERT_EQ(::chown("victim/.notes.txt.a1B2c3", kOtherUser, kOtherUser), 0);
   }
   void Plant(const std::string& name, uid_t owner, const std::string& target = "../victim/notes.txt") {
@@ -547,8 +556,8 @@ class SharedFolderTest : public ChannelsTest {
     ASSERT_EQ(::lchown(("shared/" + name).c_str(), owner, owner), 0);
   }
   void ExpectVictimUntouched() {
-    EXPECT_EQ(ReadBytes("victim/notes.txt"), "notes\r\n");
-    EXPECT_EQ(ReadBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
+    EXPECT_EQ(ReadFileBytes("victim/notes.txt"), "notes\r\n");
+    EXPECT_EQ(ReadFileBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
     EXPECT_FALSE(fs::exists("victim/new.txt"));
   }
 };
@@ -581,7 +590,7 @@ TEST_F(SharedFolderTest, LinksUnderTheProgramsNamesAreNeverFollowed) {
       EXPECT_EQ(code, row.code);
       EXPECT_EQ(fs::is_symlink("shared/NEWLINE.DAT"), row.code != 0);
       if (row.code == 0) {
-        EXPECT_EQ(ReadBytes("shared/NEWLINE.DAT"), "work\r\n");
+        EXPECT_EQ(ReadFileBytes("shared/NEWLINE.DAT"), "work\r\n");
       }
       ExpectVictimUntouched();
       EXPECT_TRUE(HiddenNames("shared").empty());
@@ -608,7 +617,7 @@ TEST_F(SharedFolderTest, UserLinksInASharedFolderAreFollowedByTheKernelsRule) {
     for (ChannelMode mode : {ChannelMode::Input, ChannelMode::Output, ChannelMode::Append}) {
       SCOPED_TRACE(std::string(row.label) + " mode " + std::to_string(static_cast<int>(mode)));
       ASSERT_EQ(::chown("shared", row.folderOwner, row.folderOwner), 0);
-      WriteBytes("victim/notes.txt", "notes\r\n");
+      WriteFileBytes("victim/notes.txt", "notes\r\n");
       Plant("BILD.PXM", row.linkOwner);
       int code = ErrorOf([&] {
         OpenChannelAtPath(1, "shared/BILD.PXM", mode);
@@ -620,8 +629,8 @@ TEST_F(SharedFolderTest, UserLinksInASharedFolderAreFollowedByTheKernelsRule) {
       if (!row.followed || mode == ChannelMode::Input) {
         ExpectVictimUntouched();
       } else {
-        EXPECT_EQ(ReadBytes("victim/notes.txt"), mode == ChannelMode::Output ? "new\r\n" : "notes\r\nnew\r\n");
-        EXPECT_EQ(ReadBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
+        EXPECT_EQ(ReadFileBytes("victim/notes.txt"), mode == ChannelMode::Output ? "new\r\n" : "notes\r\nnew\r\n");
+        EXPECT_EQ(ReadFileBytes("victim/.notes.txt.a1B2c3"), "mine\r\n");
       }
       EXPECT_TRUE(HiddenNames("shared").empty());
       EXPECT_EQ(HiddenNames("victim").size(), 1u);
@@ -656,7 +665,7 @@ TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
     for (bool giveUp : {false, true}) {
       SCOPED_TRACE(std::string(row.label) + (giveUp ? ", given up" : ""));
       ::chmod(".", row.folderMode);
-      WriteBytes("BILD.PXM", old);
+      WriteFileBytes("BILD.PXM", old);
       ::chmod("BILD.PXM", 0666);
       if (row.secondLink) fs::create_hard_link("BILD.PXM", "LINK.PXM");
       struct stat before {};
@@ -668,7 +677,7 @@ TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
           WriteTextLine(1, "new");
           std::vector<std::string> copies = HiddenNames(".");
           if (copies.size() != (row.copyBeside ? 1u : 0u)) RaiseError(240);
-          if (row.copyBeside && ReadBytes(copies[0]) != old) RaiseError(241);
+          if (row.copyBeside && ReadFileBytes(copies[0]) != old) RaiseError(241);
           if (giveUp) {
             AbandonAllChannels();
           } else {
@@ -683,9 +692,9 @@ TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
       EXPECT_EQ(after.st_ino, before.st_ino);
       EXPECT_EQ(after.st_uid, 0u);
       EXPECT_EQ(after.st_mode & 07777, 0666u);
-      EXPECT_EQ(ReadBytes("BILD.PXM"), giveUp ? old : "new\r\n");
+      EXPECT_EQ(ReadFileBytes("BILD.PXM"), giveUp ? old : "new\r\n");
       if (row.secondLink) {
-        EXPECT_EQ(ReadBytes("LINK.PXM"), giveUp ? old : "new\r\n");
+        EXPECT_EQ(ReadFileBytes("LINK.PXM"), giveUp ? old : "new\r\n");
       }
       EXPECT_EQ(OtherFiles({"BILD.PXM", "LINK.PXM"}), 0);
       ::chmod(".", 0700);
@@ -711,7 +720,7 @@ TEST_F(ChannelsTest, EveryNameUpTo255BytesCanBeWritten) {
         });
         EXPECT_EQ(code, size <= 255 ? 0 : kBadFileName);
         if (size <= 255) {
-          EXPECT_EQ(ReadBytes(name), std::to_string(round) + "\r\n");
+          EXPECT_EQ(ReadFileBytes(name), std::to_string(round) + "\r\n");
         }
       }
       EXPECT_EQ(OtherFiles({name}), 0);

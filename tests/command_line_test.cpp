@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/support/folders.h"
+#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {

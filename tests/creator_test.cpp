@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
@@ -208,23 +210,6 @@ TEST_F(CreatorTest, FolderNamedLikeThePictureIsAnErrorNotACrash) {
   ProgramResult result = Run(CreatorScript("haus"));
   ExpectFileError(result, 75, "Fehler beim Pfad- oder Dateizugriff");
   EXPECT_TRUE(fs::is_directory(dir / "HAUS.PXM"));
-}
-
-TEST_F(CreatorTest, FullDiskEndsWithError61AndKeepsTheOldFile) {
-  if (RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "no private mount namespace here";
-  }
-  // A 64 KiB file system holding an old picture, then filled up to the last block.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && printf 'PXM10\\r\\nalt\\r\\n' > HAUS.PXM && "
-      "(dd if=/dev/zero of=fill bs=1k count=128 2>/dev/null || true) && \"$0\"; status=$?; "
-      "cat HAUS.PXM; ls -a >&2; exit $status";
-  ProgramResult result =
-      RunProgram("unshare", CreatorScript("haus"), dir.path(), {"-m", "sh", "-c", command, PXNEW_PATH, dir.path().string()});
-  ExpectFileError(result, 61, "Datenträger voll");
-  EXPECT_EQ(result.stdoutText, "PXM10\r\nalt\r\n");
-  // Nothing but the old picture and the filler: the temporary file is gone.
-  EXPECT_EQ(result.stderrText.find(".HAUS.PXM"), std::string::npos) << result.stderrText;
 }
 
 }  // namespace

@@ -17,14 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include "services/draw_circle_testing.h"
 #include "services/draw_target.h"
 #include "services/drawing.h"
 #include "services/errors.h"
 #include "services/screen.h"
+#include "tests/support/errors.h"
 
 namespace pxm {
 namespace {
 
+using test::ErrorOf;
 using Pixel = std::pair<int, int>;  // x, y
 using PixelSet = std::set<Pixel>;
 
@@ -186,13 +189,7 @@ TEST_F(DrawingTest, RefusedArgumentsRaiseTheirErrorCodes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SetScreenMode(row.mode);
-    int code = 0;
-    try {
-      row.call();
-    } catch (const RuntimeError& error) {
-      code = error.code();
-    }
-    EXPECT_EQ(code, row.expectedCode);
+    EXPECT_EQ(ErrorOf(row.call), row.expectedCode);
   }
 }
 

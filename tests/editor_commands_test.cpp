@@ -22,13 +22,13 @@
 #include "services/program_end.h"
 #include "services/screen.h"
 #include "services/traps.h"
-#include "tests/editor_fixture.h"
+#include "tests/support/editor.h"
 
 namespace pxm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pxm::testing::ReadBytes;
+using pxm::test::ReadFileBytes;
 
 using EditorCommandsTest = EditorFixture;
 
@@ -199,18 +199,18 @@ TEST_F(EditorCommandsTest, QuickSaveMakesThePictureFileTheWorkFile) {
   EXPECT_EQ(editor.isSaved, 0);
   EXPECT_NE(StatusRow().find(" SAV"), std::string::npos);
   Keys("{F5}");
-  EXPECT_EQ(ReadBytes("BILD.PXM"), ReadBytes("NEWLINE.DAT"));
+  EXPECT_EQ(ReadFileBytes("BILD.PXM"), ReadFileBytes("NEWLINE.DAT"));
   EXPECT_EQ(fs::status("BILD.PXM").permissions(), fs::perms(0640));
   EXPECT_EQ(editor.isSaved, 1);
   EXPECT_EQ(StatusRow(), "X1: 1 Y1: 0 - X2: 0 Y2: 0 - C: 1");
   EXPECT_TRUE(ChannelOpen(1));
   // With nothing new it still rewrites the file, to the same bytes; records
   // drawn afterwards reach the work file, not the picture file.
-  const std::string saved = ReadBytes("BILD.PXM");
+  const std::string saved = ReadFileBytes("BILD.PXM");
   fs::remove("BILD.PXM");
   Keys("{F5} ");
-  EXPECT_EQ(ReadBytes("BILD.PXM"), saved);
-  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), saved + CrLfLines({"set", " 1 ", " 0 ", " 1 "}));
+  EXPECT_EQ(ReadFileBytes("BILD.PXM"), saved);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), saved + CrLfLines({"set", " 1 ", " 0 ", " 1 "}));
 }
 
 TEST_F(EditorCommandsTest, MenuShowsItsTwelveLines) {
@@ -295,11 +295,11 @@ TEST_F(EditorCommandsTest, MenuItemsChangeWhatTheyNameAndTheHeaderOnLeaving) {
     EXPECT_EQ(Pixel(5, 5), 4) << "the picture is redrawn";
     // "TEST.DAT" is left behind by a rewrite and holds what the work file holds.
     if (row.isSaved == 0) {
-      EXPECT_EQ(ReadBytes("TEST.DAT"), ReadBytes("NEWLINE.DAT"));
+      EXPECT_EQ(ReadFileBytes("TEST.DAT"), ReadFileBytes("NEWLINE.DAT"));
     } else {
       EXPECT_FALSE(fs::exists("TEST.DAT"));
     }
-    EXPECT_EQ(ReadBytes("BILD.PXM"), PictureWithPoint()) << "only the work file changes";
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureWithPoint()) << "only the work file changes";
   }
 }
 
@@ -340,23 +340,23 @@ TEST_F(EditorCommandsTest, SaveAsFromTheMenuWritesTheWorkFileAsItIsThen) {
     SCOPED_TRACE(row.label);
     Load(PictureWithPoint());
     Keys(" ");
-    const std::string workBefore = ReadBytes("NEWLINE.DAT");
+    const std::string workBefore = ReadFileBytes("NEWLINE.DAT");
     bool newNameShown = false;
     KeysWatched("{F3}" + row.keysBefore + "4neu{Enter}x" + row.keysAfter + "{Esc}", [&] {
       newNameShown = newNameShown || (CurrentScreenMode() == 0 && TextRow(3) == "Datei ist: NEU.PXM");
     });
     EXPECT_TRUE(newNameShown);
     EXPECT_EQ(editor.fileName, "NEU.PXM");
-    EXPECT_EQ(ReadBytes("NEU.PXM"), workBefore);
+    EXPECT_EQ(ReadFileBytes("NEU.PXM"), workBefore);
     EXPECT_EQ(editor.isSaved, row.isSaved);
     EXPECT_EQ(FileLine("NEWLINE.DAT", 6), row.workTitle);
-    EXPECT_EQ(ReadBytes("BILD.PXM"), PictureWithPoint()) << "the old picture file stays as it was";
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureWithPoint()) << "the old picture file stays as it was";
     EXPECT_EQ(StatusRow().find(" SAV") != std::string::npos, row.isSaved == 0);
   }
   // Quick saves go to the new name from then on.
   Keys(" {F5}");
-  EXPECT_EQ(ReadBytes("NEU.PXM"), ReadBytes("NEWLINE.DAT"));
-  EXPECT_EQ(ReadBytes("BILD.PXM"), PictureWithPoint());
+  EXPECT_EQ(ReadFileBytes("NEU.PXM"), ReadFileBytes("NEWLINE.DAT"));
+  EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureWithPoint());
 }
 
 TEST_F(EditorCommandsTest, HelpInsideTheMenuComesAfterTheNextKey) {

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "services/palette.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {

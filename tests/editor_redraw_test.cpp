@@ -9,6 +9,7 @@
 // redraw there replays the whole file, and the screens of the two runs must agree
 // at every key. Work files changed from outside must be replayed whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>

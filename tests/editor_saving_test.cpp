@@ -20,17 +20,20 @@
 #include "services/errors.h"
 #include "services/program_end.h"
 #include "services/traps.h"
-#include "tests/editor_fixture.h"
-#include "tests/file_system_support.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/editor.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pxm::testing::ErrorOf;
-using pxm::testing::ReadBytes;
+using pxm::test::ErrorOf;
+using pxm::test::ReadFileBytes;
 
 // The banner, the name and the three waits of the start-up.
 const std::string kLoadBild = "xbild{Enter}xxx";
@@ -169,11 +172,11 @@ TEST_F(EditorSavingTest, SaveAsTakesTheNameAsTyped) {
     Keys(" ");
     Keys("{F3}4" + row.entry + "{Enter}x{Esc}");
     EXPECT_EQ(editor.fileName, row.fileName);
-    EXPECT_EQ(ReadBytes(Utf8FromCp437(row.fileName)), ReadBytes("NEWLINE.DAT"));
+    EXPECT_EQ(ReadFileBytes(Utf8FromCp437(row.fileName)), ReadFileBytes("NEWLINE.DAT"));
     EXPECT_EQ(editor.isSaved, 1);
     EXPECT_TRUE(ChannelOpen(1));
     if (row.fileName != "BILD.PXM") {
-      EXPECT_EQ(ReadBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
+      EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
     }
   }
 }
@@ -191,10 +194,10 @@ TEST_F(EditorSavingTest, NamesTheSystemRefusesEndInTheErrorReport) {
     SCOPED_TRACE(row.entry);
     LoadEmpty();
     Keys(" ");
-    const std::string work = ReadBytes("NEWLINE.DAT");
+    const std::string work = ReadFileBytes("NEWLINE.DAT");
     EXPECT_EQ(ErrorOf([&] { Keys("{F3}4" + row.entry + "{Enter}"); }), row.code);
-    EXPECT_EQ(ReadBytes("NEWLINE.DAT"), work);
-    EXPECT_EQ(ReadBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
+    EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), work);
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), PictureHeaderBytes("Bild"));
   }
   // End to end the failure reaches the report.
   ScratchDir dir("pxedit-bad-name");
@@ -203,13 +206,6 @@ TEST_F(EditorSavingTest, NamesTheSystemRefusesEndInTheErrorReport) {
   EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
   EXPECT_EQ(ReadFileBytes(dir / "error.dat"), CrLfLines({" 64 ", " 0 ", "Pixmora", "1.0"}));
   EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), PictureHeaderBytes("Bild"));
-}
-
-// About 14 KB, four pages of a small disk; a point drawn later still fits.
-std::string LargePicture() {
-  std::string bytes = PictureHeaderBytes("Bild");
-  for (int i = 0; i < 600; ++i) bytes += CrLfLines({"set", " 100 ", " 100 ", " 1 "});
-  return bytes;
 }
 
 // Names in the current folder other than the ones given.
@@ -245,15 +241,15 @@ TEST_F(EditorSavingTest, FullDiskLeavesPictureAndWorkFileAsTheyWere) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    int result = pxm::testing::InChild([&] {
-      if (!pxm::testing::MountSmallDisk(Folder())) return 255;
+    int result = pxm::test::InChild([&] {
+      if (!pxm::test::MountSmallDisk(Folder())) return 255;
       Load(LargePicture());
       Keys(" ");
-      const std::string work = ReadBytes("NEWLINE.DAT");
-      pxm::testing::FillDiskLeaving(row.room);
+      const std::string work = ReadFileBytes("NEWLINE.DAT");
+      pxm::test::FillDiskLeaving(row.room);
       int code = ErrorOf([&] { Keys(row.keys); });
-      if (ReadBytes("BILD.PXM") != LargePicture()) return 240;
-      if (ReadBytes("NEWLINE.DAT") != work) return 241;
+      if (ReadFileBytes("BILD.PXM") != LargePicture()) return 240;
+      if (ReadFileBytes("NEWLINE.DAT") != work) return 241;
       std::vector<std::string> known{"BILD.PXM", "NEWLINE.DAT", "FILL"};
       if (!row.testFileTitle.empty()) {
         if (FileLine("TEST.DAT", 6) != row.testFileTitle) return 242;
@@ -266,29 +262,6 @@ TEST_F(EditorSavingTest, FullDiskLeavesPictureAndWorkFileAsTheyWere) {
     if (result == 255) GTEST_SKIP() << "no private mount here";
     EXPECT_EQ(result, kDiskFull) << "240: picture file changed, 241: work file changed, 242: TEST.DAT, 243: files left";
   }
-}
-
-// End to end: the failed quick save reaches the error report, and both files are
-// as they were.
-TEST(EditorFullDiskTest, FailedQuickSaveEndsInTheReportWithBothFilesWhole) {
-  ScratchDir dir("pxedit-full");
-  ScratchDir out("pxedit-full-out");
-  if (::geteuid() != 0 || RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus != 0) {
-    GTEST_SKIP() << "needs root and a private mount namespace";
-  }
-  WriteFileBytes(out / "BILD.PXM", LargePicture());
-  // Five free pages: the work file takes four, the save needs four more.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
-      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -20k FILL) && \"$0\"; status=$?; "
-      "cp BILD.PXM NEWLINE.DAT error.dat \"$2\"/ 2>/dev/null; ls -a >&2; exit $status";
-  ProgramResult result = RunProgram("unshare", kLoadBild + " {F5}x", dir.path(),
-                                    {"-m", "sh", "-c", command, PXEDIT_PATH, dir.path().string(), out.path().string()});
-  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
-  EXPECT_EQ(ReadFileBytes(out / "error.dat"), CrLfLines({" 61 ", " 0 ", "Pixmora", "1.0"}));
-  EXPECT_EQ(ReadFileBytes(out / "BILD.PXM"), LargePicture());
-  EXPECT_EQ(ReadFileBytes(out / "NEWLINE.DAT"), LargePicture() + kPointRecord);
-  EXPECT_EQ(result.stderrText.find(".BILD.PXM."), std::string::npos) << result.stderrText;
 }
 
 // A folder its user may not add files to, holding a picture and a work file the

@@ -1,42 +1,5 @@
-// The two steps every in-process run of the editor begins with, shared by the
-// test fixture and the key fuzz target: everything reset as at program start,
-// and a picture loaded as the start-up loads it, with the work file made and
-// open for appending on channel 1.
+// Forwards to tests/support/ for tests written before it; new tests include the
+// headers there. To go once no test includes it.
 #pragma once
 
-#include <string>
-
-#include "editor/editor_state.h"
-#include "editor/kept_screen.h"
-#include "editor/work_file.h"
-#include "picture/channels.h"
-#include "picture/renderer.h"
-#include "services/display_backend.h"
-#include "services/keyboard.h"
-#include "services/rounding.h"
-#include "services/screen.h"
-#include "services/traps.h"
-
-namespace pxm::test {
-
-inline void ResetEditorSession() {
-  AbandonAllChannels();
-  UseDisplay(nullptr);
-  ResetTraps();
-  ClearKeyBuffer();
-  ShowSoftKeys(false);
-  SetScreenMode(0);
-  editor = EditorState{};
-}
-
-// The picture file of that name, in the current folder, must exist.
-inline void LoadForEditing(const std::string& fileName) {
-  editor.fileName = fileName;
-  OpenChannel(1, editor.fileName, ChannelMode::Input);
-  TakeHeader(ReadPictureHeader(1));
-  SetScreenMode(RoundToInteger(editor.screenMode));
-  ReplayFromKeptScreen();
-  PrepareEditing();
-}
-
-}  // namespace pxm::test
+#include "tests/support/editor_session.h"

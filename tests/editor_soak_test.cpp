@@ -29,9 +29,11 @@
 #include "picture/renderer.h"
 #include "services/errors.h"
 #include "services/screen.h"
-#include "tests/picture_test_support.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
@@ -350,7 +352,7 @@ class EditorModel {
   int beeps_ = 0;
 };
 
-class EditorSoakTest : public pxm::testing::PictureFolder {
+class EditorSoakTest : public pxm::test::PictureFolder {
  protected:
   void SetUp() override {
     PictureFolder::SetUp();

@@ -7,7 +7,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/status_line.h"
-#include "tests/editor_fixture.h"
+#include "tests/support/editor.h"
 
 namespace pxm::test {
 namespace {

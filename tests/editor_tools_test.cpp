@@ -12,7 +12,7 @@
 #include "editor/key_loop.h"
 #include "picture/number_field.h"
 #include "services/drawing.h"
-#include "tests/editor_fixture.h"
+#include "tests/support/editor.h"
 
 namespace pxm::test {
 namespace {

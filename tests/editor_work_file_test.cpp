@@ -20,17 +20,19 @@
 #include "editor/work_file.h"
 #include "picture/record_writer.h"
 #include "services/errors.h"
-#include "tests/editor_fixture.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/editor.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using pxm::testing::ErrorOf;
-using pxm::testing::ReadBytes;
-using pxm::testing::WriteBytes;
+using pxm::test::ErrorOf;
+using pxm::test::ReadFileBytes;
+using pxm::test::WriteFileBytes;
 
 std::string PointRecords(std::initializer_list<PointRecord> points) {
   std::string bytes;
@@ -85,13 +87,13 @@ TEST_F(WorkFileTest, StartKeepsTheWorkFileItFindsAsTheBackup) {
     SCOPED_TRACE(row.label);
     fs::remove("NEWLINE.DAT");
     fs::remove("NEWLINE.BAK");
-    if (row.workFile) WriteBytes("NEWLINE.DAT", row.workFile);
-    if (row.backup) WriteBytes("NEWLINE.BAK", row.backup);
+    if (row.workFile) WriteFileBytes("NEWLINE.DAT", row.workFile);
+    if (row.backup) WriteFileBytes("NEWLINE.BAK", row.backup);
     Load(kPicture);
-    EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+    EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), kPicture);
     EXPECT_EQ(fs::exists("NEWLINE.BAK"), row.backupAfter != nullptr);
     if (row.backupAfter) {
-      EXPECT_EQ(ReadBytes("NEWLINE.BAK"), row.backupAfter);
+      EXPECT_EQ(ReadFileBytes("NEWLINE.BAK"), row.backupAfter);
     }
     EXPECT_EQ(fs::hard_link_count("NEWLINE.DAT"), 1u);
     EXPECT_TRUE(LockedByTheEditor("NEWLINE.DAT"));
@@ -103,11 +105,11 @@ TEST_F(WorkFileTest, StartKeepsTheWorkFileItFindsAsTheBackup) {
 // A start cut off between its backup link and the new work file leaves one file
 // under both names; the next start keeps it once, as a file of its own.
 TEST_F(WorkFileTest, BackupThatIsASecondNameOfTheWorkFileIsKeptApart) {
-  WriteBytes("NEWLINE.DAT", kEarlierWork);
+  WriteFileBytes("NEWLINE.DAT", kEarlierWork);
   fs::create_hard_link("NEWLINE.DAT", "NEWLINE.BAK");
   Load(kPicture);
-  EXPECT_EQ(ReadBytes("NEWLINE.BAK"), kEarlierWork);
-  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.BAK"), kEarlierWork);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), kPicture);
   EXPECT_EQ(fs::hard_link_count("NEWLINE.BAK"), 1u);
   EXPECT_EQ(FileNames("."), (std::vector<std::string>{"BILD.PXM", "NEWLINE.BAK", "NEWLINE.DAT"}));
 }
@@ -115,17 +117,17 @@ TEST_F(WorkFileTest, BackupThatIsASecondNameOfTheWorkFileIsKeptApart) {
 // Another editor's lock, on the work file or on the new one it has just put in
 // its place, ends the start with 55 before anything changes.
 TEST_F(WorkFileTest, WorkFileLockedByAnotherEndsTheStartWith55AndChangesNothing) {
-  WriteBytes("NEWLINE.DAT", kEarlierWork);
-  WriteBytes("NEWLINE.BAK", kOlderBackup);
-  WriteBytes("BILD.PXM", kPicture);
+  WriteFileBytes("NEWLINE.DAT", kEarlierWork);
+  WriteFileBytes("NEWLINE.BAK", kOlderBackup);
+  WriteFileBytes("BILD.PXM", kPicture);
   int other = LockAsAnother("NEWLINE.DAT");
   ASSERT_GE(other, 0);
   editor.fileName = "BILD.PXM";
   EXPECT_EQ(ErrorOf([] { PrepareEditing(); }), kFileAlreadyOpen);
   AbandonAllChannels();
   ::close(other);
-  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kEarlierWork);
-  EXPECT_EQ(ReadBytes("NEWLINE.BAK"), kOlderBackup);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), kEarlierWork);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.BAK"), kOlderBackup);
   EXPECT_EQ(FileNames("."), (std::vector<std::string>{"BILD.PXM", "NEWLINE.BAK", "NEWLINE.DAT"}));
 }
 
@@ -150,12 +152,12 @@ TEST_F(WorkFileTest, LockFollowsTheWorkFileThroughTheHeaderRewrite) {
 // A link planted under the work file's name is replaced itself; what it names
 // stays as it was.
 TEST_F(WorkFileTest, LinkUnderTheWorkFilesNameIsReplacedNotFollowed) {
-  WriteBytes("notes.txt", "meine Notizen\r\n");
+  WriteFileBytes("notes.txt", "meine Notizen\r\n");
   fs::create_symlink("notes.txt", "NEWLINE.DAT");
   Load(kPicture);
-  EXPECT_EQ(ReadBytes("notes.txt"), "meine Notizen\r\n");
+  EXPECT_EQ(ReadFileBytes("notes.txt"), "meine Notizen\r\n");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("NEWLINE.DAT")));
-  EXPECT_EQ(ReadBytes("NEWLINE.DAT"), kPicture);
+  EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), kPicture);
   EXPECT_FALSE(fs::exists("NEWLINE.BAK"));
 }
 

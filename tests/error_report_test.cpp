@@ -21,8 +21,11 @@
 #include "display/key_script.h"
 #include "services/program_end.h"
 #include "services/traps.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
@@ -31,10 +34,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kReportLines = {"Fehler aufgetreten.", "Fehler wurde in der Kestrix-Datei gespeichert.",
                                                "Benutzen Sie Kestrix, um ihn zu analysieren."};
-
-std::string ErrorFileBytes(int code) {
-  return CrLfLines({" " + std::to_string(code) + " ", " 0 ", "Pixmora", "1.0"});
-}
 
 // The last rows of a screen, as many as the report prints.
 std::vector<std::string> LastRows(const std::vector<std::string>& rows, std::size_t count) {

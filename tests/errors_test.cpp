@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/files.h"
 
 namespace pxm {
 namespace {

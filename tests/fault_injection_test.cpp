@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "services/program_end.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {

@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/number_field.h"
-#include "picture_test_support.h"
+#include "tests/support/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace pxm {
 namespace {
 
-using testing::ErrorOf;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test::ErrorOf;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
 
-class FieldsTest : public testing::PictureFolder {};
+class FieldsTest : public test::PictureFolder {};
 
 // One row: the file's bytes, then the reads in order (T text field, N number
 // field, L whole line) with what each must give; "#62" expects that error. After
@@ -76,7 +79,7 @@ TEST_F(FieldsTest, ReadsFieldsByTheLineRules) {
   };
   for (const ReadRow& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteBytes("ROW.DAT", row.bytes);
+    WriteFileBytes("ROW.DAT", row.bytes);
     OpenChannel(1, "ROW.DAT", ChannelMode::Input);
     for (std::size_t i = 0; i < row.reads.size(); ++i) {
       SCOPED_TRACE("read " + std::to_string(i + 1));
@@ -114,11 +117,11 @@ TEST_F(FieldsTest, WritesLinesWithCrLf) {
   WriteTextLine(1, "");
   WriteTextLine(1, "a, \"b\"");
   CloseChannel(1);
-  EXPECT_EQ(ReadBytes("OUT.DAT"), "L\r\n 100 \r\n-.25 \r\n\r\na, \"b\"\r\n");
+  EXPECT_EQ(ReadFileBytes("OUT.DAT"), "L\r\n 100 \r\n-.25 \r\n\r\na, \"b\"\r\n");
 }
 
 TEST_F(FieldsTest, CountsLines) {
-  WriteBytes("LINES.DAT", "a,b\r\n\"x\r\ny\"\r\n 5 \r\n6\n7\r\nlast");
+  WriteFileBytes("LINES.DAT", "a,b\r\n\"x\r\ny\"\r\n 5 \r\n6\n7\r\nlast");
   OpenChannel(1, "LINES.DAT", ChannelMode::Input);
   EXPECT_EQ(ChannelLine(1), 1);
   ReadTextField(1);
@@ -168,7 +171,7 @@ TEST_F(FieldsTest, ReadsBackWhatWasWrittenAcrossBlocks) {
 TEST_F(FieldsTest, ReadsLinesLongerThanABlock) {
   std::string longText(200000, 'x');
   longText[100000] = ',';
-  WriteBytes("LONG.DAT", longText + "\r\n" + longText + "\r\n\"" + longText + "\"\r\n");
+  WriteFileBytes("LONG.DAT", longText + "\r\n" + longText + "\r\n\"" + longText + "\"\r\n");
   OpenChannel(1, "LONG.DAT", ChannelMode::Input);
   EXPECT_EQ(ReadWholeLine(1), longText);
   EXPECT_EQ(ReadTextField(1), longText.substr(0, 100000));
@@ -180,7 +183,7 @@ TEST_F(FieldsTest, ReadsLinesLongerThanABlock) {
 // Nothing bounds a line but the file; a line beyond any text the programs hold
 // is refused instead of filling the memory.
 TEST_F(FieldsTest, RefusesAnEndlessLine) {
-  WriteBytes("ENDLESS.DAT", std::string(3 << 20, 'x'));
+  WriteFileBytes("ENDLESS.DAT", std::string(3 << 20, 'x'));
   OpenChannel(1, "ENDLESS.DAT", ChannelMode::Input);
   EXPECT_EQ(ErrorOf([] { ReadWholeLine(1); }), kOutOfStringSpace);
 }
@@ -201,7 +204,7 @@ TEST_F(FieldsTest, ReadsThePictureHeader) {
   for (const HeaderRow& row : rows) {
     SCOPED_TRACE(row.name);
     const bool withRecord = row.modeLine.back() == '\n';
-    WriteBytes("HAUS.PXM",
+    WriteFileBytes("HAUS.PXM",
                "PXM10\r\nPixmora File by Tarnwick\r\nHAUS.PXM\r\n03-15-1995\r\n14:05:09\r\n"
                "Das \"Haus\", am See\r\n  mit Garten\r\n" + row.modeLine + (withRecord ? "set\r\n" : ""));
     OpenChannel(1, "HAUS.PXM", ChannelMode::Input);
@@ -223,7 +226,7 @@ TEST_F(FieldsTest, ReadsThePictureHeader) {
 }
 
 TEST_F(FieldsTest, ShortHeaderIsPastTheEnd) {
-  WriteBytes("SHORT.PXM", "PXM10\r\nPixmora File by Tarnwick\r\nSHORT.PXM\r\n");
+  WriteFileBytes("SHORT.PXM", "PXM10\r\nPixmora File by Tarnwick\r\nSHORT.PXM\r\n");
   OpenChannel(1, "SHORT.PXM", ChannelMode::Input);
   EXPECT_EQ(ErrorOf([] { ReadPictureHeader(1); }), kInputPastEndOfFile);
 }
@@ -240,7 +243,7 @@ struct CopyOutcome {
 
 template <typename Copy>
 CopyOutcome CopyFile(const std::string& bytes, Copy copy) {
-  WriteBytes("SOURCE.DAT", bytes);
+  WriteFileBytes("SOURCE.DAT", bytes);
   CopyOutcome outcome;
   OpenChannel(1, "SOURCE.DAT", ChannelMode::Input);
   OpenChannel(2, "TARGET.DAT", ChannelMode::Output);
@@ -252,7 +255,7 @@ CopyOutcome CopyFile(const std::string& bytes, Copy copy) {
   }
   CloseChannel(1);
   CloseChannel(2);
-  outcome.bytes = ReadBytes("TARGET.DAT");
+  outcome.bytes = ReadFileBytes("TARGET.DAT");
   return outcome;
 }
 

@@ -13,12 +13,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
+#include "tests/support/faults.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm::test {
 namespace {
@@ -27,10 +32,6 @@ namespace fs = std::filesystem;
 
 const std::string kPicture = PictureHeaderBytes("Bild") + CrLfLines({"set", " 9 ", " 9 ", " 4 "});
 const std::string kPointRecord = CrLfLines({"set", " 0 ", " 0 ", " 1 "});
-
-std::string ErrorFileBytes(int code) {
-  return CrLfLines({" " + std::to_string(code) + " ", " 0 ", "Pixmora", "1.0"});
-}
 
 // Makes the thing named under the given name in dir; the socket stays bound
 // for the test's life.
@@ -276,43 +277,12 @@ TEST(FileFaultsTest, FailedSyncOfADocumentsFolderIsReported) {
   }
 }
 
-bool CanMountPrivately(const ScratchDir& dir) {
-  return ::geteuid() == 0 && RunProgram("unshare", "", dir.path(), {"-m", "true"}).exitStatus == 0;
-}
-
-// Runs the shell command in a mount namespace of its own, with the program as $0,
-// the folder to mount a small disk over as $1 and the folder to copy results to
-// as $2.
-ProgramResult InPrivateMount(const std::string& command, const char* program, const std::string& script,
-                             const ScratchDir& dir, const ScratchDir& out) {
-  return RunProgram("unshare", script, dir.path(),
-                    {"-m", "sh", "-c", command, program, dir.path().string(), out.path().string()});
-}
-
-TEST(FileFaultsTest, PxrenderOnAFullDiskEndsInError61AndKeepsTheOlderPng) {
-  ScratchDir dir("faults-full");
-  ScratchDir out("faults-full-out");
-  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
-  WriteFileBytes(out / "BILD.PXM", kPicture);
-  // A 64 KiB disk holding the picture and an older PNG, the rest filled.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && printf older > out.png && "
-      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; true) && \"$0\" --scale 4 BILD.PXM out.png; status=$?; "
-      "cp out.png \"$2\"/; ls -a >&2; exit $status";
-  ProgramResult result = InPrivateMount(command, PXRENDER_PATH, "", dir, out);
-  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
-  EXPECT_EQ(result.stderrText.rfind("pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n", 0), 0u)
-      << result.stderrText;
-  EXPECT_EQ(ReadFileBytes(out / "out.png"), "older");
-  EXPECT_EQ(result.stderrText.find(".out.png"), std::string::npos) << result.stderrText;
-}
-
 // A work file that a failed write left: copied to a picture name, it must open
 // in the editor and render in pxrender without an error, as the README's
 // troubleshooting promises.
-void ExpectWorkFileOpensAsAPicture(const fs::path& workFile) {
+void ExpectWorkFileOpensAsAPicture(const std::string& workFile) {
   ScratchDir dir("faults-rescue");
-  fs::copy_file(workFile, dir / "REST.PXM");
+  WriteFileBytes(dir / "REST.PXM", workFile);
   ProgramResult rendered = RunProgram(PXRENDER_PATH, "", dir.path(), {"REST.PXM", "rest.png"});
   EXPECT_EQ(rendered.exitStatus, 0) << rendered.stderrText;
   ProgramResult opened = RunProgram(PXEDIT_PATH, "xrest{Enter}xxx{Esc}x", dir.path());
@@ -358,30 +328,81 @@ TEST(FileFaultsTest, FileSizeLimitEndsEachProgramInError61) {
     if (row.program == std::string(PXEDIT_PATH)) {
       EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(61));
       EXPECT_GT(fs::file_size(dir / "NEWLINE.DAT"), row.limit - 100) << "drawn up to the limit";
-      ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
+      ExpectWorkFileOpensAsAPicture(ReadFileBytes(dir / "NEWLINE.DAT"));
     }
   }
 }
 
-// The disk fills while the user draws: the record that does not fit is taken
-// back, the editor reports 61 (and, with no room left for "error.dat", ends with
-// status 2), and the work file holds every whole record drawn before.
-TEST(FileFaultsTest, FullDiskWhileDrawingLeavesAWorkFileThatOpensAsAPicture) {
-  ScratchDir dir("faults-full-draw");
-  ScratchDir out("faults-full-draw-out");
-  if (!CanMountPrivately(dir)) GTEST_SKIP() << "needs root and a private mount namespace";
-  WriteFileBytes(out / "BILD.PXM", kPicture);
-  // Two free pages: one for the work file made at start, one more to draw into.
-  const std::string command =
-      "mount -t tmpfs -o size=64k tmpfs \"$1\" && cd \"$1\" && cp \"$2\"/BILD.PXM . && "
-      "(dd if=/dev/zero of=FILL bs=4k 2>/dev/null; truncate -s -8k FILL) && \"$0\"; status=$?; "
-      "cp NEWLINE.DAT \"$2\"/; ls -a >&2; exit $status";
-  ProgramResult result = InPrivateMount(command, PXEDIT_PATH, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", dir, out);
-  EXPECT_EQ(result.exitStatus, 2) << result.stderrText;
-  EXPECT_EQ(result.stderrText.rfind("pxedit: Fehler 61: Datenträger voll\n", 0), 0u) << result.stderrText;
-  EXPECT_EQ(result.stderrText.find(".NEWLINE"), std::string::npos) << result.stderrText;
-  EXPECT_GT(fs::file_size(out / "NEWLINE.DAT"), 4096u) << "drawn into the second page";
-  ExpectWorkFileOpensAsAPicture(out / "NEWLINE.DAT");
+// A full disk, in each program: pxrender keeps the older PNG, pxnew the older
+// picture, a quick save both the picture and the work file; when the disk fills
+// while the user draws, the record that does not fit is taken back, the editor
+// reports 61 (and, with no room left for "error.dat", ends with status 2), and
+// the work file holds every whole record drawn before. No temporary file is left
+// on the disk in any case.
+TEST(FileFaultsTest, FullDiskEndsEachProgramInError61AndLeavesEveryFileWhole) {
+  constexpr std::size_t kPage = 4096;
+  const std::string olderPicture = CrLfLines({"PXM10", "alt"});
+  struct Row {
+    const char* label;
+    SmallDiskRun run;
+    int exitStatus;
+    std::string stderrStart;
+    // Exactly the files on the disk afterwards (but the filler), with their
+    // bytes; a file whose bytes are not known here is checked by the next.
+    std::map<std::string, std::optional<std::string>> files;
+    std::function<void(const SmallDiskResult&)> check;
+  };
+  const Row rows[] = {
+      {"pxrender",
+       {PXRENDER_PATH, {"--scale", "4", "BILD.PXM", "out.png"}, "", {{"BILD.PXM", kPicture}, {"out.png", "older"}}, 0},
+       1,
+       "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n",
+       {{"BILD.PXM", kPicture}, {"out.png", "older"}},
+       {}},
+      {"pxnew",
+       {PXNEW_PATH, {}, "xhaus{Enter}Mein Haus{Enter}Ein Test{Enter}", {{"HAUS.PXM", olderPicture}}, 0},
+       1,
+       "pxnew: Fehler 61: Datenträger voll",
+       {{"HAUS.PXM", olderPicture}},
+       {}},
+      // Five free pages: the work file takes four, the save needs four more.
+      {"pxedit quick save",
+       {PXEDIT_PATH, {}, "xbild{Enter}xxx {F5}x", {{"BILD.PXM", LargePicture()}}, 5 * kPage},
+       1,
+       "pxedit: Fehler 61: Datenträger voll\n",
+       {{"BILD.PXM", LargePicture()},
+        {"NEWLINE.DAT", LargePicture() + kPointRecord},
+        {"error.dat", ErrorFileBytes(61)}},
+       {}},
+      // Two free pages: one for the work file made at start, one more to draw into.
+      {"pxedit drawing",
+       {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + kDrawLong + "xx", {{"BILD.PXM", kPicture}}, 2 * kPage},
+       2,
+       "pxedit: Fehler 61: Datenträger voll\n",
+       {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", std::nullopt}},
+       [](const SmallDiskResult& result) {
+         const std::string& work = result.files.at("NEWLINE.DAT");
+         EXPECT_GT(work.size(), 4096u) << "drawn into the second page";
+         ExpectWorkFileOpensAsAPicture(work);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    SmallDiskResult result = RunOnSmallDisk(row.run);
+    if (!result.mounted) GTEST_SKIP() << "needs root and a private mount namespace";
+    EXPECT_EQ(result.program.exitStatus, row.exitStatus) << result.program.stderrText;
+    EXPECT_TRUE(result.program.stderrText.starts_with(row.stderrStart)) << result.program.stderrText;
+    std::vector<std::string> names, expectedNames;
+    for (const auto& [name, bytes] : result.files) names.push_back(name);
+    for (const auto& [name, bytes] : row.files) {
+      expectedNames.push_back(name);
+      if (bytes && result.files.contains(name)) {
+        EXPECT_EQ(result.files.at(name), *bytes) << name;
+      }
+    }
+    ASSERT_EQ(names, expectedNames);
+    if (row.check) row.check(result);
+  }
 }
 
 // A device that fails in the middle of a record (the preload shim writes half of
@@ -419,7 +440,7 @@ TEST(FileFaultsTest, DeviceFailingInTheMiddleOfARecordLeavesTheWorkFileOnItsLast
   EXPECT_NE(result.stderrText.find("pxedit: Fehler 57:"), std::string::npos) << result.stderrText;
   EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(57));
   EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), kPicture + kPointRecord);
-  ExpectWorkFileOpensAsAPicture(dir / "NEWLINE.DAT");
+  ExpectWorkFileOpensAsAPicture(ReadFileBytes(dir / "NEWLINE.DAT"));
 }
 
 }  // namespace

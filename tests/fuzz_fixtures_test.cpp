@@ -17,7 +17,9 @@
 
 #include "fuzz/key_session.h"
 #include "picture/channels.h"
-#include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/programs.h"
 #include "services/errors.h"
 #include "picture/picture_loader.h"
 

@@ -1,24 +1,27 @@
-#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "services/codepage.h"
 #include "display/headless_display.h"
 #include "files/file_replacement.h"
+#include "files/file_replacement_testing.h"
 #include "services/keyboard.h"
 #include "images/png_writer.h"
 #include "services/program_end.h"
 #include "services/screen.h"
 #include "display/snapshot.h"
 #include "services/traps.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,67 +29,30 @@ namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileNames;
+using test::ReadFileBytes;
+using test::ReadPng;
+using test::RgbImage;
+using test::WriteFileBytes;
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<png_byte> rgb;
-  Rgb At(int x, int y) const {
-    const png_byte* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-// Reads a PNG back through libpng's own reader, independent of the writer.
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << "unreadable " << path << ": " << image.message;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGB;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-    ADD_FAILURE() << "unreadable " << path << ": " << image.message;
-  }
-  return picture;
-}
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+// A palette colour as RgbImage::At gives a pixel.
+std::uint32_t Packed(const Rgb& colour) {
+  return (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
 }
 
 // Each test works in a folder of its own, with a fresh mode 0 screen.
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public test::PictureFolder {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pxm_headless_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    ResetTraps();
-    ClearKeyBuffer();
-    ShowSoftKeys(false);
-    SetScreenMode(0);
+    PictureFolder::SetUp();
+    test::ResetMachine();
     unsetenv("PXM_SNAPSHOT");
   }
   void TearDown() override {
-    UseDisplay(nullptr);
-    ClearKeyBuffer();
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
+    test::ResetMachine();
+    PictureFolder::TearDown();
   }
   static void Script(const char* script) { UseDisplay(MakeHeadlessDisplay(ParseKeyScript(script))); }
-
-  fs::path folder_;
-  fs::path previous_;
 };
 
 TEST_F(HeadlessTest, ASnapIsWrittenWhenTheProgramNextAsksForAKey) {
@@ -95,10 +61,11 @@ TEST_F(HeadlessTest, ASnapIsWrittenWhenTheProgramNextAsksForAKey) {
   PrintText("Größe ─ 1"_cp);
   EXPECT_FALSE(fs::exists("eins.txt")) << "not before the program asks again";
   EXPECT_EQ(PollKey(), "b");
-  EXPECT_EQ(FileText("eins.txt"), "Größe ─ 1\n" + std::string(24, '\n'));
-  Picture picture = ReadPng("eins.png");
-  EXPECT_EQ(picture.width, 640);
-  EXPECT_EQ(picture.height, 400);
+  EXPECT_EQ(ReadFileBytes("eins.txt"), "Größe ─ 1\n" + std::string(24, '\n'));
+  std::optional<RgbImage> picture = ReadPng("eins.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 640);
+  EXPECT_EQ(picture->height, 400);
 }
 
 TEST_F(HeadlessTest, APauseWritesAPendingSnapAndTakesNoKey) {
@@ -174,7 +141,7 @@ TEST_F(HeadlessTest, TheEndRunsTheHooksLastFirstThenWritesTheAskedSnapshot) {
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "^hook 0\n$");
-  EXPECT_EQ(FileText("ende.txt").substr(0, 9), "Tschüss\n");
+  EXPECT_EQ(ReadFileBytes("ende.txt").substr(0, 9), "Tschüss\n");
 }
 
 TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
@@ -201,7 +168,9 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
     }
     ASSERT_TRUE(WritePng("frame.png", CurrentFrame(), row.scale));
     const int pixelWidth = std::max(row.scale, 1);
-    Picture picture = ReadPng("frame.png");
+    std::optional<RgbImage> decoded = ReadPng("frame.png");
+    ASSERT_TRUE(decoded);
+    const RgbImage& picture = *decoded;
     ASSERT_EQ(picture.width, row.width);
     ASSERT_EQ(picture.height, row.height);
     // Output rows come in runs, one run per source row in order; each column
@@ -224,8 +193,8 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
       }
       ++runLength;
       for (int x = 0; x < picture.width; ++x) {
-        Rgb expected = palette[static_cast<std::size_t>((x / pixelWidth + 3 * sourceRow) % 16)];
-        if (!(picture.At(x, y) == expected)) {
+        std::uint32_t expected = Packed(palette[static_cast<std::size_t>((x / pixelWidth + 3 * sourceRow) % 16)]);
+        if (picture.At(x, y) != expected) {
           ADD_FAILURE() << "pixel " << x << "," << y;
           return;
         }
@@ -243,10 +212,12 @@ TEST_F(HeadlessTest, ThePngOfMode13HoldsAll256PaletteColours) {
   std::span<std::uint8_t> pixels = ScreenPixels();
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 256);
   ASSERT_TRUE(WritePng("frame.png", CurrentFrame()));
-  Picture picture = ReadPng("frame.png");
-  ASSERT_EQ(picture.width * picture.height, static_cast<int>(pixels.size()));
+  std::optional<RgbImage> picture = ReadPng("frame.png");
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width * picture->height, static_cast<int>(pixels.size()));
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    ASSERT_EQ(picture.At(static_cast<int>(i % 320), static_cast<int>(i / 320)), ScreenPalette()[i % 256]) << i;
+    ASSERT_EQ(picture->At(static_cast<int>(i % 320), static_cast<int>(i / 320)), Packed(ScreenPalette()[i % 256]))
+        << i;
   }
 }
 
@@ -255,7 +226,7 @@ TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
   // files, named as a temporary; neither may be left.
   for (bool namedOnly : {false, true}) {
     SCOPED_TRACE(namedOnly ? "named temporary" : "unnamed file");
-    std::ofstream("frame.png") << "older";
+    WriteFileBytes("frame.png", "older");
     EXPECT_EXIT(
         {
           UseNamedTemporariesOnly(namedOnly);
@@ -270,10 +241,8 @@ TEST_F(HeadlessTest, AFailedPngWriteLeavesTheOlderFileAndNoPart) {
           std::exit(WritePng("frame.png", CurrentFrame()) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(FileText("frame.png"), "older");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+    EXPECT_EQ(ReadFileBytes("frame.png"), "older");
+    EXPECT_EQ(FileNames("."), std::vector<std::string>{"frame.png"});
   }
   EXPECT_FALSE(WritePng("no-such-folder/frame.png", CurrentFrame()));
 }

@@ -4,7 +4,7 @@
 #include "services/codepage.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
-#include "test_display.h"
+#include "tests/support/display.h"
 
 namespace pxm {
 namespace {

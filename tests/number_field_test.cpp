@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "picture_test_support.h"
 #include "services/field_grammar.h"
+#include "tests/support/errors.h"
 
 namespace pxm {
 namespace {
 
-using testing::ErrorOf;
+using test::ErrorOf;
 
 struct FieldRow {
   float value;

@@ -7,22 +7,20 @@
 // what the programs draw.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "program_test_support.h"
-#include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ProgramResult;
-using test::ReadPng;
-using test::RgbImage;
 using test::RunProgram;
 using test::ScratchDir;
 
@@ -32,49 +30,9 @@ fs::path Reference(const std::string& name) {
 
 fs::path Sample(const std::string& name) { return fs::path(PIXMORA_SOURCE_DIR) / "samples" / name; }
 
-bool WritingReferences() {
-  const char* write = std::getenv("PXM_WRITE_PNG_REFERENCES");
-  return write != nullptr && std::string(write) == "1";
-}
-
-// The first differing pixel, or "" when both decode to the same image.
-std::string FirstDifference(const fs::path& expectedFile, const fs::path& actualFile) {
-  std::optional<RgbImage> expected = ReadPng(expectedFile);
-  std::optional<RgbImage> actual = ReadPng(actualFile);
-  if (!expected) return "reference unreadable: " + expectedFile.string();
-  if (!actual) return "output unreadable: " + actualFile.string();
-  if (expected->width != actual->width || expected->height != actual->height) {
-    return "size " + std::to_string(actual->width) + "x" + std::to_string(actual->height) + ", expected " +
-           std::to_string(expected->width) + "x" + std::to_string(expected->height);
-  }
-  for (int y = 0; y < expected->height; ++y) {
-    for (int x = 0; x < expected->width; ++x) {
-      if (expected->At(x, y) != actual->At(x, y)) {
-        return "first differing pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-               std::to_string(actual->At(x, y)) + ", expected " + std::to_string(expected->At(x, y));
-      }
-    }
-  }
-  return "";
-}
-
-// Compares an output with the reference NAME.png; "" when they agree. On a
-// difference the output is copied beside the reference as NAME-ACTUAL.png.
+// Compares an output with the reference NAME.png; "" when they agree.
 std::string Difference(const std::string& name, const fs::path& actualFile) {
-  const fs::path reference = Reference(name + ".png");
-  const fs::path kept = Reference(name + "-ACTUAL.png");
-  if (WritingReferences()) {
-    fs::copy_file(actualFile, reference, fs::copy_options::overwrite_existing);
-    return "";
-  }
-  std::string difference = FirstDifference(reference, actualFile);
-  std::error_code ignored;
-  if (difference.empty()) {
-    fs::remove(kept, ignored);
-    return "";
-  }
-  fs::copy_file(actualFile, kept, fs::copy_options::overwrite_existing, ignored);
-  return difference + " (the output is kept as " + kept.string() + ")";
+  return test::DifferenceFromReference(Reference(name + ".png"), actualFile);
 }
 
 TEST(PngReferenceTest, UnscaledPicturesDecodeToTheReferencePixels) {

@@ -2,17 +2,21 @@
 // pixel by pixel, the enlarged forms, and every way a run can fail, each of
 // which must leave an existing output file as it was.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "program_test_support.h"
-#include "run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
 
 namespace pxm {
 namespace {
@@ -20,39 +24,20 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProgramResult;
 using test::ReadFileBytes;
+using test::ReadPng;
+using test::RgbImage;
 using test::RunProgram;
 using test::ScratchDir;
 using test::WriteFileBytes;
-
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-  bool ok = false;
-};
-
-Image ReadPng(const fs::path& path) {
-  Image image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  image.ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
-  return image;
-}
 
 struct Pixel {
   int x, y;
   unsigned char r, g, b;
 };
 
-std::string PixelAt(const Image& image, int x, int y) {
-  std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
-  return std::to_string(image.rgb[at]) + "," + std::to_string(image.rgb[at + 1]) + "," +
-         std::to_string(image.rgb[at + 2]);
+std::string PixelAt(const RgbImage& image, int x, int y) {
+  const std::uint32_t rgb = image.At(x, y);
+  return std::to_string(rgb >> 16) + "," + std::to_string((rgb >> 8) & 0xff) + "," + std::to_string(rgb & 0xff);
 }
 
 std::string Sample(const std::string& name) { return std::string(PIXMORA_SOURCE_DIR) + "/samples/" + name; }
@@ -99,13 +84,13 @@ TEST(PxrenderTest, SamplesRenderAtNativeSizeWithExactColours) {
     ProgramResult result = Pxrender(dir, {Sample(row.picture), "out.png"});
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
     EXPECT_EQ(result.stderrText, "");
-    Image image = ReadPng(dir / "out.png");
-    ASSERT_TRUE(image.ok);
-    EXPECT_EQ(image.width, row.width);
-    EXPECT_EQ(image.height, row.height);
+    std::optional<RgbImage> image = ReadPng(dir / "out.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, row.width);
+    EXPECT_EQ(image->height, row.height);
     for (const Pixel& pixel : row.pixels) {
       std::string expected = std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
-      EXPECT_EQ(PixelAt(image, pixel.x, pixel.y), expected) << "at " << pixel.x << "," << pixel.y;
+      EXPECT_EQ(PixelAt(*image, pixel.x, pixel.y), expected) << "at " << pixel.x << "," << pixel.y;
     }
     // Only the PNG is left: no temporary file beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -131,10 +116,10 @@ TEST(PxrenderTest, ScaleEnlargesAndStretchesModeThirteenToFourThirds) {
     args.insert(args.end(), row.scaleArgs.begin(), row.scaleArgs.end());
     ProgramResult result = Pxrender(dir, args);
     ASSERT_EQ(result.exitStatus, 0) << result.stderrText;
-    Image image = ReadPng(dir / "big.png");
-    ASSERT_TRUE(image.ok);
-    EXPECT_EQ(image.width, row.width);
-    EXPECT_EQ(image.height, row.height);
+    std::optional<RgbImage> image = ReadPng(dir / "big.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, row.width);
+    EXPECT_EQ(image->height, row.height);
   }
 }
 
@@ -216,7 +201,9 @@ TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
   ProgramResult linked = Pxrender(dir, {Sample("HAUS.PXM"), "link.png"});
   EXPECT_EQ(linked.exitStatus, 0) << linked.stderrText;
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
-  EXPECT_EQ(ReadPng(dir / "folder" / "real.png").width, 640);
+  std::optional<RgbImage> real = ReadPng(dir / "folder" / "real.png");
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->width, 640);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 1);
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "picture/channels.h"
-#include "picture_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace pxm {
 namespace {
@@ -46,7 +47,7 @@ TEST(RecordWriterTest, EachRecordKindHasItsExactLines) {
   }
 }
 
-using RecordChannelTest = testing::PictureFolder;
+using RecordChannelTest = test::PictureFolder;
 
 TEST_F(RecordChannelTest, RecordsOnAChannelCountTheirLines) {
   OpenChannel(1, "WORK.DAT", ChannelMode::Append);
@@ -54,7 +55,7 @@ TEST_F(RecordChannelTest, RecordsOnAChannelCountTheirLines) {
   WriteRecord(1, LineRecord{1, 2, 3, 4, 5});
   EXPECT_EQ(ChannelLine(1), 1 + 4 + 8);
   CloseChannel(1);
-  EXPECT_EQ(testing::ReadBytes("WORK.DAT"),
+  EXPECT_EQ(test::ReadFileBytes("WORK.DAT"),
             "set\r\n 1 \r\n 2 \r\n 3 \r\nL\r\n 1 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\nn\r\nn\r\n");
 }
 

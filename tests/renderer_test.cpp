@@ -11,7 +11,9 @@
 #include "picture/fields.h"
 #include "picture/header.h"
 #include "picture/record_writer.h"
-#include "picture_test_support.h"
+#include "tests/support/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 #include "services/drawing.h"
 #include "services/fonts.h"
 #include "services/screen.h"
@@ -19,8 +21,8 @@
 namespace pxm {
 namespace {
 
-using testing::ErrorOf;
-using testing::WriteBytes;
+using test::ErrorOf;
+using test::WriteFileBytes;
 
 std::string Header(int mode) {
   NewPictureHeader header;
@@ -48,12 +50,12 @@ std::string Lines(std::string_view fields) {
   return bytes + "\r\n";
 }
 
-class RendererTest : public testing::PictureFolder {
+class RendererTest : public test::PictureFolder {
  protected:
   // Replays a picture on a freshly cleared screen of its mode; the channel stays
   // open so a test can see where the replay stopped.
   void Replay(const std::string& records, int mode = 12) {
-    WriteBytes("TEST.PXM", Header(mode) + records);
+    WriteFileBytes("TEST.PXM", Header(mode) + records);
     SetScreenMode(mode);
     CloseChannel(1);
     OpenChannel(1, "TEST.PXM", ChannelMode::Input);
@@ -176,7 +178,7 @@ TEST_F(RendererTest, EndStopsTheReplay) {
 }
 
 TEST_F(RendererTest, EmptyPictureLeavesTheScreen) {
-  WriteBytes("EMPTY.PXM", Header(12));
+  WriteFileBytes("EMPTY.PXM", Header(12));
   SetScreenMode(12);
   PlotPoint(5, 5, 3);
   OpenChannel(1, "EMPTY.PXM", ChannelMode::Input);

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "services/errors.h"
+#include "tests/support/errors.h"
 
 namespace pxm {
 namespace {
+
+using test::ErrorOf;
 
 TEST(RoundToInteger, HalvesGoToTheEvenNeighbourWithinTheIntegerRange) {
   constexpr int kError = 99999;
@@ -24,12 +27,7 @@ TEST(RoundToInteger, HalvesGoToTheEvenNeighbourWithinTheIntegerRange) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
     if (row.expected == kError) {
-      try {
-        RoundToInteger(row.value);
-        ADD_FAILURE() << "no error";
-      } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), kOverflow);
-      }
+      EXPECT_EQ(ErrorOf([&] { RoundToInteger(row.value); }), kOverflow);
     } else {
       EXPECT_EQ(RoundToInteger(row.value), row.expected);
     }

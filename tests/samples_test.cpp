@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 #include "exporter/sample_pictures.h"
 
 namespace pxm::test {

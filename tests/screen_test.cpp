@@ -11,18 +11,12 @@
 #include "services/drawing.h"
 #include "services/errors.h"
 #include "services/fonts.h"
+#include "tests/support/errors.h"
 
 namespace pxm {
 namespace {
 
-int CodeOf(void (*action)()) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.code();
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 // The screen is one global; every test starts from a known mode with the soft
 // keys hidden and unlabelled.
@@ -90,12 +84,7 @@ TEST_F(ScreenTest, ModesHaveTheirGeometryAndOthersAreRefused) {
   for (int mode : {-1, 1, 2, 7, 9, 11, 14, 256}) {
     SCOPED_TRACE(mode);
     SetScreenMode(12);
-    try {
-      SetScreenMode(mode);
-      ADD_FAILURE() << "mode accepted";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.code(), kIllegalFunctionCall);
-    }
+    EXPECT_EQ(ErrorOf([&] { SetScreenMode(mode); }), kIllegalFunctionCall);
     EXPECT_EQ(CurrentScreenMode(), 12) << "a refused mode must leave the screen alone";
   }
 }
@@ -118,11 +107,11 @@ TEST_F(ScreenTest, ModeSwitchClearsAndSetsDefaultColours) {
 }
 
 TEST_F(ScreenTest, TextSizeOnlyEightyByTwentyFiveInTextMode) {
-  EXPECT_EQ(CodeOf([] { SetTextSize(80, 25); }), 0);
-  EXPECT_EQ(CodeOf([] { SetTextSize(40, 25); }), kIllegalFunctionCall);
-  EXPECT_EQ(CodeOf([] { SetTextSize(80, 50); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { SetTextSize(80, 25); }), 0);
+  EXPECT_EQ(ErrorOf([] { SetTextSize(40, 25); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { SetTextSize(80, 50); }), kIllegalFunctionCall);
   SetScreenMode(12);
-  EXPECT_EQ(CodeOf([] { SetTextSize(80, 25); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { SetTextSize(80, 25); }), kIllegalFunctionCall);
 }
 
 TEST_F(ScreenTest, PalettesHoldTheVgaColours) {
@@ -159,12 +148,7 @@ TEST_F(ScreenTest, ColourRangesDependOnTheMode) {
     SCOPED_TRACE(std::to_string(row.mode) + ": " + std::to_string(row.foreground) + " on " +
                  std::to_string(row.background));
     SetScreenMode(row.mode);
-    int code = 0;
-    try {
-      SetColour(row.foreground, row.background);
-    } catch (const RuntimeError& error) {
-      code = error.code();
-    }
+    int code = ErrorOf([&] { SetColour(row.foreground, row.background); });
     EXPECT_EQ(code, row.code);
     if (code == 0) {
       EXPECT_EQ(ForegroundColour(), row.foreground);
@@ -259,12 +243,7 @@ TEST_F(ScreenTest, LocateTextRefusesPositionsOffTheTextScreen) {
                  (row.softKeys ? " with soft keys" : ""));
     SetScreenMode(row.mode);
     ShowSoftKeys(row.softKeys);
-    int code = 0;
-    try {
-      LocateText(row.row, row.column);
-    } catch (const RuntimeError& error) {
-      code = error.code();
-    }
+    int code = ErrorOf([&] { LocateText(row.row, row.column); });
     EXPECT_EQ(code, row.code);
     if (code == 0) {
       EXPECT_EQ(TextCursorRow(), row.row);
@@ -299,8 +278,8 @@ TEST_F(ScreenTest, SoftKeyLineShowsNumbersAndLabelsInReverseVideo) {
   ShowSoftKeys(false);
   EXPECT_EQ(RowText(30), std::string(80, ' '));
   EXPECT_EQ(CellPixels(30, 3), std::string(128, '\0'));
-  EXPECT_EQ(CodeOf([] { SetSoftKeyLabel(0, "x"); }), kIllegalFunctionCall);
-  EXPECT_EQ(CodeOf([] { SetSoftKeyLabel(11, "x"); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { SetSoftKeyLabel(0, "x"); }), kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { SetSoftKeyLabel(11, "x"); }), kIllegalFunctionCall);
 }
 
 TEST_F(ScreenTest, ScrollingLeavesTheSoftKeyLineInPlace) {

@@ -4,10 +4,13 @@
 #include "services/errors.h"
 #include "services/keyboard.h"
 #include "services/traps.h"
-#include "test_display.h"
+#include "tests/support/display.h"
+#include "tests/support/errors.h"
 
 namespace pxm {
 namespace {
+
+using test::ErrorOf;
 
 class TrapsTest : public test::ScriptedKeyboard {
  protected:
@@ -191,12 +194,7 @@ TEST_F(TrapsTest, AHandlerThatFailsLeavesTheTrapsReadyForTheNextPress) {
 TEST_F(TrapsTest, KeysOutsideOneToTenAreError5) {
   for (int key : {0, 11, -1}) {
     SCOPED_TRACE(key);
-    try {
-      EnableFunctionKey(key, true);
-      ADD_FAILURE() << "EnableFunctionKey accepted it";
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.code(), 5);
-    }
+    EXPECT_EQ(ErrorOf([&] { EnableFunctionKey(key, true); }), 5);
     EXPECT_THROW(OnFunctionKey(key, [] {}), RuntimeError);
     EXPECT_THROW(TrapHold({key}), RuntimeError);
   }

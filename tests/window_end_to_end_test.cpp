@@ -37,9 +37,11 @@
 
 #include "display/key_script.h"
 #include "services/keys.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
-#include "tests/window_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/programs.h"
+#include "tests/support/window.h"
 
 namespace pxm::test {
 namespace {

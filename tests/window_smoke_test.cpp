@@ -20,9 +20,12 @@
 
 #include "creator/create_picture.h"
 #include "services/program_end.h"
-#include "tests/program_test_support.h"
-#include "tests/run_program.h"
-#include "tests/window_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
+#include "tests/support/images.h"
+#include "tests/support/pictures.h"
+#include "tests/support/programs.h"
+#include "tests/support/window.h"
 
 namespace pxm::test {
 namespace {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -39,13 +40,13 @@
 #include "services/errors.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
-#include "tests/editor_session.h"
-#include "tests/program_test_support.h"
+#include "tests/support/editor_session.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/scripted_display.h"
 #include "picture/picture_loader.h"
 
 namespace pxm::fuzz {
-
-struct SessionKeysUsedUp {};
 
 constexpr KeyPress Plain(char c) { return KeyPress{false, static_cast<std::uint8_t>(c)}; }
 constexpr KeyPress Extended(std::uint8_t scanCode) { return KeyPress{true, scanCode}; }
@@ -83,33 +84,17 @@ inline std::span<const KeyPress> AlphabetOf(const std::uint8_t* data, std::size_
 // reach the ends of the coordinate range within a few keys.
 inline constexpr std::array kQuickMoveSteps{5.0f, 1.0f, 0.0f, -1.0f, 0.5f, 1000.0f, 16383.5f, 1.0e6f};
 
-// Types the session's keys, one per request for a key; when they are used up the
-// session ends by throwing SessionKeysUsedUp, as a headless run ends when its key
-// script runs out.
-class SessionDisplay : public DisplayBackend {
- public:
-  SessionDisplay(std::span<const KeyPress> alphabet, const std::uint8_t* keys, std::size_t count)
-      : alphabet_(alphabet), keys_(keys), count_(count) {}
-
-  void FetchKeys(bool wait) override {
-    if (!KeyBufferEmpty()) return;
-    if (next_ == count_) {
-      // The key loop polls; a few empty polls let pending handlers run first.
-      if (wait || ++emptyPolls_ > 8) throw SessionKeysUsedUp{};
-      return;
-    }
-    PushKey(alphabet_[keys_[next_++] % alphabet_.size()]);
-  }
-  void Pause(float) override {}
-  void Beep() override {}
-
- private:
-  std::span<const KeyPress> alphabet_;
-  const std::uint8_t* keys_;
-  std::size_t count_;
-  std::size_t next_ = 0;
-  int emptyPolls_ = 0;
-};
+// The session's keys, each byte through the alphabet. They are typed one per
+// request for a key; when they are used up the session ends, as a headless run
+// ends when its key script runs out, after a few empty polls that let pending
+// handlers run first.
+inline std::deque<KeyPress> SessionKeys(std::span<const KeyPress> alphabet, const std::uint8_t* keys,
+                                        std::size_t count) {
+  std::deque<KeyPress> typed;
+  for (std::size_t i = 0; i < count; ++i) typed.push_back(alphabet[keys[i] % alphabet.size()]);
+  return typed;
+}
+inline constexpr int kSessionEmptyPolls = 8;
 
 // The pictures a session starts from: empty in both modes, and one with a
 // record of every kind.
@@ -173,9 +158,10 @@ inline std::string RunKeySession(const std::uint8_t* data, std::size_t size, con
   try {
     test::LoadForEditing("BILD.PXM");
     editor.quickMoveLength = kQuickMoveSteps[stepChoice % kQuickMoveSteps.size()];
-    UseDisplay(std::make_unique<SessionDisplay>(alphabet, data + skipped, size - skipped));
+    UseDisplay(std::make_unique<test::ScriptedDisplay>(SessionKeys(alphabet, data + skipped, size - skipped),
+                                                      kSessionEmptyPolls));
     RunKeyLoop();
-  } catch (const SessionKeysUsedUp&) {
+  } catch (const test::KeysRanOut&) {
   } catch (const RuntimeError& error) {
     fault = std::string("a key ended in the error report: ") + error.what();
   } catch (const std::bad_alloc&) {
