@@ -29,7 +29,9 @@
 #include "picture/renderer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
-#include "tests/editor_fixture.h"
+#include "tests/support/editor.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
 
 namespace pxm::test {
 namespace {
@@ -270,11 +272,11 @@ TEST_F(EditorRedrawTest, WorkFileChangedFromOutsideIsReplayedWhole) {
        }},
       {"replaced by another file of the same length and time",
        [&] {
-         std::string bytes = pxm::testing::ReadBytes("NEWLINE.DAT");
+         std::string bytes = ReadFileBytes("NEWLINE.DAT");
          bytes.replace(boxColour, 3, " 9 ");
          struct stat status {};
          ASSERT_EQ(::stat("NEWLINE.DAT", &status), 0);
-         pxm::testing::WriteBytes("NEU.DAT", bytes);
+         WriteFileBytes("NEU.DAT", bytes);
          struct timespec times[2] = {status.st_atim, status.st_mtim};
          ASSERT_EQ(::utimensat(AT_FDCWD, "NEU.DAT", times, 0), 0);
          fs::rename("NEU.DAT", "NEWLINE.DAT");
@@ -285,7 +287,7 @@ TEST_F(EditorRedrawTest, WorkFileChangedFromOutsideIsReplayedWhole) {
        }},
       {"grown by records from outside", [&] {
          OverwriteWorkFile(boxColour, " 9 ");
-         std::string bytes = pxm::testing::ReadBytes("NEWLINE.DAT") + CrLfLines({"set", " 7 ", " 7 ", " 3 "});
+         std::string bytes = ReadFileBytes("NEWLINE.DAT") + CrLfLines({"set", " 7 ", " 7 ", " 3 "});
          OverwriteWorkFile(0, bytes);
        }},
       {"rewritten in place, then the title changed", [&] {

@@ -1,7 +1,0 @@
-// Forwards to tests/support/ for tests written before it; new tests include the
-// headers there. To go once no test includes it.
-#pragma once
-
-#include "tests/support/files.h"
-#include "tests/support/folders.h"
-#include "tests/support/programs.h"
