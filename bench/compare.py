@@ -283,6 +283,7 @@ def main():
                   % (human_time(reference["W1"]), human_time(replay), reference["W1"] / replay))
     if args.replay:
         redraw_table(args.replay)
+        save_table(args.replay)
 
 
 def benchmark_medians(program, pattern):
@@ -310,6 +311,21 @@ def redraw_table(program):
         large = medians.get("BM_RedrawKeyToFrame/%s/1000000" % key)
         if small and large:
             print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
+
+
+def save_table(program):
+    """F5 and the title change beside a plain copy and sync of the same work file, in the same run."""
+    medians = benchmark_medians(program, "BM_(QuickSave|CopyAndSync|RedrawKeyToFrame/TitleChange)/")
+    print("\nThe saves against the disk, in process (medians of 5; a plain copy is read, write, fsync, rename):")
+    print("\n| records | copy and sync | F5 | F5 / copy | title change | title change / F5 |")
+    print("|---|---|---|---|---|---|")
+    for records in (1000, 1000000):
+        copy = medians.get("BM_CopyAndSync/%d" % records)
+        save = medians.get("BM_QuickSave/%d" % records)
+        title = medians.get("BM_RedrawKeyToFrame/TitleChange/%d" % records)
+        if copy and save and title:
+            print("| {:,} | {} | {} | {:.2f} | {} | {:.2f} |".format(records, human_time(copy), human_time(save),
+                                                                  save / copy, human_time(title), title / save))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include "services/display_backend.h"
 #include "services/keyboard.h"
 #include "services/traps.h"
+#include "services/traps_testing.h"
 #include "display/headless_display.h"
 #include "services/rounding.h"
 #include "services/screen.h"

@@ -529,6 +529,10 @@ int FileReplacement::Commit() {
     if (code == 0) {
       int fd = fd_;
       fd_ = -1;
+      // A scratch file's old contents go before the new ones take the name: a
+      // rename over them would make the file system write the new ones out at
+      // once (ext4's replace-by-rename guard), the very sync scratch does without.
+      if (role_ == FileRole::kScratch) ::unlink(target_.c_str());
       if (::close(fd) != 0) {
         code = ErrorCodeFromErrno(errno);
       } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
