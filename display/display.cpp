@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "display/headless_display.h"
 #include "display/window/sdl_window.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct BackendEntry {
   std::string_view name;
+  // Null, with the reason on standard error, when the backend cannot start.
   std::unique_ptr<DisplayBackend> (*make)(std::string_view title);
 };
 
@@ -32,7 +34,9 @@ void StartDisplay(std::string_view programName) {
   const std::string_view name = choice != nullptr && *choice != '\0' ? choice : kBackends[0].name;
   for (const BackendEntry& entry : kBackends) {
     if (entry.name == name) {
-      UseDisplay(entry.make(std::string(programName) + " – Pixmora"));
+      std::unique_ptr<DisplayBackend> backend = entry.make(std::string(programName) + " – Pixmora");
+      if (backend == nullptr) EndProgram(2);
+      UseDisplay(std::move(backend));
       return;
     }
   }

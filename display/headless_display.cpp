@@ -8,13 +8,10 @@
 #include <string>
 
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "display/snapshot.h"
 
 namespace pxm {
 namespace {
-
-constexpr int kSnapshotFailed = 2;
 
 class HeadlessDisplay : public DisplayBackend {
  public:
@@ -28,7 +25,8 @@ class HeadlessDisplay : public DisplayBackend {
       steps_.pop_front();
       if (!WriteSnapshot(name, frame)) {
         std::fprintf(stderr, "Schnappschuss %s konnte nicht geschrieben werden\n", name.c_str());
-        EndProgram(kSnapshotFailed);
+        ended_ = DisplayEnd::Failed;
+        return;
       }
     }
   }
@@ -37,7 +35,10 @@ class HeadlessDisplay : public DisplayBackend {
     if (!KeyBufferEmpty()) return;
     // A script used up while the program still asks for keys: the program stops
     // at once, like a power cut, and leaves its files as written so far.
-    if (steps_.empty()) EndProgram(kSwitchedOffStatus);
+    if (steps_.empty()) {
+      ended_ = DisplayEnd::SwitchedOff;
+      return;
+    }
     KeyPress key = steps_.front().key;
     steps_.pop_front();
     PushKey(key);
@@ -50,6 +51,8 @@ class HeadlessDisplay : public DisplayBackend {
     std::fflush(stderr);
   }
 
+  DisplayEnd Ended() const override { return ended_; }
+
   // However the program ends, the screen it ends on, when PXM_SNAPSHOT names it.
   void Shutdown() override {
     const char* name = std::getenv("PXM_SNAPSHOT");
@@ -60,6 +63,7 @@ class HeadlessDisplay : public DisplayBackend {
 
  private:
   std::deque<ScriptStep> steps_;
+  DisplayEnd ended_ = DisplayEnd::None;
 };
 
 }  // namespace
@@ -74,7 +78,7 @@ std::unique_ptr<DisplayBackend> MakeHeadlessDisplayFromStandardInput(std::string
     return MakeHeadlessDisplay(ParseKeyScript(script));
   } catch (const KeyScriptError& error) {
     std::fprintf(stderr, "%s\n", error.what());
-    EndProgram(2);
+    return nullptr;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include "services/display_backend.h"
 
+#include "services/program_end.h"
+
 namespace pxm {
 namespace {
 
@@ -21,5 +23,13 @@ DisplayBackend& Display() {
 }
 
 bool HasDisplay() { return Backend() != nullptr; }
+
+void EndIfDisplayEnded() {
+  switch (Display().Ended()) {
+    case DisplayEnd::None: return;
+    case DisplayEnd::SwitchedOff: EndProgram(kSwitchedOffStatus);
+    case DisplayEnd::Failed: EndProgram(2);
+  }
+}
 
 }  // namespace pxm

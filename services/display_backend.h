@@ -2,6 +2,10 @@
 // presses, pause, and sound the bell. The implementations live in display/: the
 // SDL2 window and the headless display. No other file knows how a frame reaches
 // a person.
+//
+// The calls go one way: the screen hands the display a frame, the display hands
+// key presses back through PushKey. A display never ends the program itself; it
+// tells why it can go on no longer (Ended), and the keyboard ends the program.
 #pragma once
 
 #include <array>
@@ -13,6 +17,17 @@
 #include "services/frame.h"
 
 namespace pxm {
+
+// Why a display can serve the program no longer.
+enum class DisplayEnd {
+  None,
+  // The window was closed or destroyed from outside, or the key script ran out:
+  // the machine is switched off (kSwitchedOffStatus).
+  SwitchedOff,
+  // The display could not do what it was asked (a snapshot could not be written)
+  // and has said why on standard error: status 2.
+  Failed,
+};
 
 class DisplayBackend {
  public:
@@ -33,6 +48,8 @@ class DisplayBackend {
   virtual void Beep() = 0;
   // The program ends; release the window and audio.
   virtual void Shutdown() {}
+  // Asked after each Present, FetchKeys and Pause.
+  virtual DisplayEnd Ended() const { return DisplayEnd::None; }
 };
 
 // The backend in use; the programs start theirs through StartDisplay
@@ -40,5 +57,7 @@ class DisplayBackend {
 void UseDisplay(std::unique_ptr<DisplayBackend> backend);
 DisplayBackend& Display();
 bool HasDisplay();
+// Ends the program when the display in use has Ended, with that end's status.
+void EndIfDisplayEnded();
 
 }  // namespace pxm

@@ -1,5 +1,7 @@
 #include "services/frame.h"
 
+#include "services/display_backend.h"
+
 namespace pxm {
 
 Frame CurrentFrame() {
@@ -21,6 +23,10 @@ Frame CurrentFrame() {
   bar.y = TextCursorRow() * geometry.cellHeight - bar.height;
   bar.colour = static_cast<std::uint8_t>(ForegroundColour() & (geometry.colourCount == 16 ? 0x0F : 0xFF));
   return frame;
+}
+
+void PresentScreen() {
+  if (HasDisplay()) Display().Present(CurrentFrame());
 }
 
 bool FrameComplete(const Frame& frame) {

@@ -37,6 +37,10 @@ struct Frame {
 
 // The frame of the current screen.
 Frame CurrentFrame();
+// Hands the frame of the current screen to the display in use (if one is), which
+// shows it or takes the snapshots due. The keyboard calls it whenever the program
+// turns to the display for a key or a pause.
+void PresentScreen();
 
 // True when the frame's pixels and palette are all there.
 bool FrameComplete(const Frame& frame);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "services/display_backend.h"
+#include "services/frame.h"
 #include "services/traps.h"
 
 namespace pxm {
@@ -46,10 +47,13 @@ void AppendKey(std::string& text, const KeyPress& key) {
   text.push_back(static_cast<char>(key.code));
 }
 
-// The display shows the screen as it is whenever the program turns to it.
+// The screen is presented as it is whenever the program turns to the display,
+// and a display that can go on no longer ends the program here.
 void FetchFromDisplay(bool wait) {
-  Display().Present(CurrentFrame());
+  PresentScreen();
+  EndIfDisplayEnded();
   Display().FetchKeys(wait);
+  EndIfDisplayEnded();
 }
 
 }  // namespace
@@ -125,8 +129,10 @@ void WaitForKey() {
 
 void SleepSeconds(float seconds) {
   if (!HasDisplay()) return;
-  Display().Present(CurrentFrame());
+  PresentScreen();
+  EndIfDisplayEnded();
   Display().Pause(seconds);
+  EndIfDisplayEnded();
 }
 
 void Beep() {

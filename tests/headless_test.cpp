@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,6 +104,29 @@ TEST_F(HeadlessTest, AnUsedUpScriptEndsTheProgramWithStatus3OnlyWhenAKeyIsAsked)
         EndProgram(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A snap that cannot be written ends the program with status 2 at the request
+// or the pause that was due to write it, before a key of the script is taken.
+TEST_F(HeadlessTest, ASnapThatCannotBeWrittenEndsTheProgramWithStatus2) {
+  struct Row {
+    const char* turn;
+    void (*toDisplay)();
+  } rows[] = {
+      {"a poll", [] { std::fprintf(stderr, "key %s\n", PollKey().c_str()); }},
+      {"a wait", [] { std::fprintf(stderr, "keys %s\n", ReadKeys(1).c_str()); }},
+      {"a pause", [] { SleepSeconds(1); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.turn);
+    EXPECT_EXIT(
+        {
+          Script("{snap kein-ordner/bild}k");
+          row.toDisplay();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), "^Schnappschuss kein-ordner/bild konnte nicht geschrieben werden\n$");
+  }
 }
 
 TEST_F(HeadlessTest, EveryBeepIsALineOnStandardError) {

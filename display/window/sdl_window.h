@@ -1,5 +1,5 @@
 // The SDL2 window is made behind this one function, so that the display choice
-// needs no SDL header and only the window's own file talks to SDL.
+// needs no SDL header and only the files of display/window/ talk to SDL.
 #pragma once
 
 #include <memory>
@@ -9,8 +9,8 @@
 
 namespace pxm {
 
-// Opens the window titled with the program's name; a window that cannot be
-// opened ends the program with a message.
+// Opens the window titled with the program's name; null, with the reason on
+// standard error, when no window can be opened.
 std::unique_ptr<DisplayBackend> MakeSdlWindow(std::string_view title);
 
 }  // namespace pxm

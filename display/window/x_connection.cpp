@@ -1,0 +1,75 @@
+#include "display/window/x_connection.h"
+
+#include <signal.h>
+
+#include "services/program_end.h"
+
+// Xlib, through SDL's window information, last: its headers define macros such as
+// KeyPress that would clash with the names above.
+#include <SDL_syswm.h>
+#undef KeyPress
+
+namespace pxm {
+namespace {
+
+// Set by the X error handler or by the window's DestroyNotify.
+bool windowGone = false;
+unsigned long xWindow = 0;
+int (*previousXErrorHandler)(::Display*, XErrorEvent*) = nullptr;
+
+int NoteGoneWindow(::Display* display, XErrorEvent* error) {
+  // Once the window is gone, every request that still names it fails; none of
+  // those failures matters any more.
+  if (windowGone || error->error_code == BadWindow || error->error_code == BadDrawable) {
+    windowGone = true;
+    return 0;
+  }
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+}
+
+// The connection to the X server is lost: the program's client was killed (xkill,
+// xdotool windowkill) or the server went away. Xlib's own handler prints and
+// calls exit(), whose clean-up would take the window down through the dead
+// connection and wait for its answers for ever; the machine is switched off at
+// once instead, as by a signal. Xlib ends the process as soon as the handler
+// returns, so this is the one place where the window ends the program itself.
+int EndOnLostConnection(::Display*) { EndSwitchedOffAtOnce(); }
+
+#ifdef PIXMORA_HAVE_X_IO_ERROR_EXIT_HANDLER
+// Where Xlib ends the process itself after an I/O error handler returned (any
+// handler put in place of the one above), it ends the same way.
+void EndAfterLostConnection(::Display*, void*) { EndSwitchedOffAtOnce(); }
+#endif
+
+}  // namespace
+
+void EndOnLostXConnection() {
+  // A server that went away leaves a socket without a reader: a write to it would
+  // kill the program by SIGPIPE (status 141) before Xlib could report the lost
+  // connection. Ignored, the write fails and the handler above ends the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  XSetIOErrorHandler(EndOnLostConnection);
+}
+
+void WatchXWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  xWindow = info.info.x11.window;
+  previousXErrorHandler = XSetErrorHandler(NoteGoneWindow);
+#ifdef PIXMORA_HAVE_X_IO_ERROR_EXIT_HANDLER
+  XSetIOErrorExitHandler(info.info.x11.display, EndAfterLostConnection, nullptr);
+#endif
+  // The raw X events tell when the window is destroyed from outside.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void NoteWindowSystemEvent(const SDL_SysWMmsg* message) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = message->msg.x11.event;
+  if (x.type == DestroyNotify && x.xdestroywindow.window == xWindow) windowGone = true;
+}
+
+bool XWindowGone() { return windowGone; }
+
+}  // namespace pxm
