@@ -14,6 +14,7 @@
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
+#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/frame.h"
 #include "images/png_writer.h"
@@ -24,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pxm::bench;
 
-fs::path MakeFolder() {
-  std::string pattern = (fs::temp_directory_path() / "pxm-bench-png-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
 
 // Replays the picture that write makes, leaving it on the screen.
 template <typename Write>
@@ -45,7 +41,8 @@ void DrawPicture(const fs::path& folder, Write write) {
 
 template <typename Write>
 void WritePngOf(benchmark::State& state, Write write, int filesBeside = 0) {
-  const fs::path folder = MakeFolder();
+  BenchFolder here("png");
+  const fs::path& folder = here.path();
   DrawPicture(folder, write);
   for (int i = 0; i < filesBeside; ++i) std::ofstream(folder / ("R" + std::to_string(i) + ".png"));
   const std::string png = (folder / "BILD.png").string();
@@ -53,7 +50,6 @@ void WritePngOf(benchmark::State& state, Write write, int filesBeside = 0) {
     if (!pxm::WritePng(png, pxm::CurrentFrame())) state.SkipWithError("PNG not written");
   }
   state.counters["pngKiB"] = static_cast<double>(fs::file_size(png)) / 1024.0;
-  fs::remove_all(folder);
 }
 
 void BM_WritePngBlank(benchmark::State& state) { WritePngOf(state, WriteEmpty); }

@@ -22,6 +22,7 @@
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
+#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/screen.h"
 
@@ -43,18 +44,9 @@ class Workloads {
     static Workloads workloads;
     return workloads;
   }
-  ~Workloads() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(folder_, ignored);
-  }
 
  private:
-  Workloads() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "pxm-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
-    fs::current_path(folder_);
+  Workloads() {
     WriteEmpty("EMPTY.PXM");
     WritePoints("W1.PXM", kPoints);
     WriteLinesAndBoxes("W2.PXM", kLines);
@@ -64,8 +56,8 @@ class Workloads {
     giantCircles = WriteGiantCircles("GIANT13.PXM");
     alternatingFills = WriteAlternatingFills("FILLS.PXM");
   }
-  fs::path previous_;
-  fs::path folder_;
+  // Made first: the workloads are written into it.
+  BenchFolder folder_{"render"};
 
  public:
   int giantCircles = 0;

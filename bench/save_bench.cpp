@@ -19,6 +19,7 @@
 #include "editor/rewrite_header.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
+#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/display_backend.h"
 
@@ -30,11 +31,7 @@ namespace fs = std::filesystem;
 // with its work file open for appending.
 class EditorOnPicture {
  public:
-  explicit EditorOnPicture(int records) : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "pxm-bench-save-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
-    fs::current_path(folder_);
+  explicit EditorOnPicture(int records) {
     pxm::bench::WriteMixed("BILD.PXM", records);
     pxm::UseDisplay(pxm::MakeHeadlessDisplay({}));
     pxm::editor = pxm::EditorState{};
@@ -43,16 +40,15 @@ class EditorOnPicture {
   }
   ~EditorOnPicture() {
     pxm::AbandonAllChannels();
+    pxm::ReleaseWorkFileLock();
     pxm::UseDisplay(nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
   }
   EditorOnPicture(const EditorOnPicture&) = delete;
   EditorOnPicture& operator=(const EditorOnPicture&) = delete;
 
  private:
-  fs::path previous_;
-  fs::path folder_;
+  // Made first, gone last: the editor's files live in it.
+  pxm::bench::BenchFolder folder_{"save"};
 };
 
 void BM_QuickSave(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "picture/renderer.h"
+#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "exporter/timelapse.h"
 
@@ -16,9 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_TimelapseW2(benchmark::State& state) {
-  std::string pattern = (fs::temp_directory_path() / "pxm-bench-timelapse-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  const fs::path folder = pattern;
+  pxm::bench::BenchFolder here("timelapse");
+  const fs::path& folder = here.path();
   pxm::bench::WriteLinesAndBoxes((folder / "W2.PXM").string(), 100000);
   pxm::RecordVariables record;
   for (auto _ : state) {
@@ -27,7 +27,6 @@ void BM_TimelapseW2(benchmark::State& state) {
     if (code != 0) state.SkipWithError("GIF not written");
   }
   state.counters["gifKiB"] = static_cast<double>(fs::file_size(folder / "W2.gif")) / 1024.0;
-  fs::remove_all(folder);
 }
 BENCHMARK(BM_TimelapseW2)->Unit(benchmark::kMillisecond);
 

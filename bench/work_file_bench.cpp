@@ -15,6 +15,7 @@
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/record_writer.h"
+#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "files/file_backup.h"
 #include "files/file_lock.h"
@@ -25,30 +26,24 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 10000;
 
-class BenchFolder {
+// The picture and the editor's state for a start, in a folder of their own.
+class StartFolder {
  public:
-  BenchFolder() : previous_(fs::current_path()) {
-    std::string pattern = (fs::temp_directory_path() / "pxm-bench-work-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    fs::current_path(path_);
+  StartFolder() {
     pxm::bench::WriteMixed("BILD.PXM", kRecords);
     pxm::editor = pxm::EditorState{};
     pxm::editor.fileName = "BILD.PXM";
     pxm::editor.workFileName = "NEWLINE.DAT";
   }
-  ~BenchFolder() {
+  ~StartFolder() {
     pxm::AbandonAllChannels();
     pxm::ReleaseWorkFileLock();
-    fs::current_path(previous_);
-    fs::remove_all(path_);
   }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
+  StartFolder(const StartFolder&) = delete;
+  StartFolder& operator=(const StartFolder&) = delete;
 
  private:
-  fs::path previous_;
-  fs::path path_;
+  pxm::bench::BenchFolder folder_{"work"};
 };
 
 // Records drawn since the work file was made: appended, not yet synced.
@@ -59,7 +54,7 @@ void DrawInto(int records) {
 }
 
 void BM_StartWorkFileUnguarded(benchmark::State& state) {
-  BenchFolder folder;
+  StartFolder folder;
   for (auto _ : state) {
     pxm::CopyFileLines({"BILD.PXM", pxm::NameFrom::kUser}, {"NEWLINE.DAT", pxm::NameFrom::kProgram});
     pxm::OpenChannel(1, "NEWLINE.DAT", pxm::ChannelMode::Append, pxm::NameFrom::kProgram);
@@ -72,7 +67,7 @@ void BM_StartWorkFileUnguarded(benchmark::State& state) {
 BENCHMARK(BM_StartWorkFileUnguarded)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_StartWorkFileLockedWithBackup(benchmark::State& state) {
-  BenchFolder folder;
+  StartFolder folder;
   for (auto _ : state) {
     pxm::CopyOverWorkFile({"BILD.PXM", pxm::NameFrom::kUser}, pxm::OldWorkFile::kKeep);
     pxm::OpenChannel(1, "NEWLINE.DAT", pxm::ChannelMode::Append, pxm::NameFrom::kProgram);
@@ -89,7 +84,7 @@ BENCHMARK(BM_StartWorkFileLockedWithBackup)->Arg(0)->Arg(100)->Unit(benchmark::k
 // What the start adds: the lock taken on the work file it finds, the work file
 // synced and linked as NEWLINE.BAK.
 void BM_WorkFileLockAndBackup(benchmark::State& state) {
-  BenchFolder folder;
+  StartFolder folder;
   pxm::CopyFileLines({"BILD.PXM", pxm::NameFrom::kUser}, {"NEWLINE.DAT", pxm::NameFrom::kProgram});
   for (auto _ : state) {
     state.PauseTiming();

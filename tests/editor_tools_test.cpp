@@ -37,6 +37,15 @@ std::string Describe(const ToolState& s) {
          std::to_string(s.circleStage);
 }
 
+// The start of the moving tests: cursor (10, 20), end point (30, 40), radius 5.
+void PlaceCursorEndAndRadius() {
+  editor.cursorX = 10;
+  editor.cursorY = 20;
+  editor.endX = 30;
+  editor.endY = 40;
+  editor.radius = 5;
+}
+
 TEST_F(EditorToolsTest, ToolStagesFollowTheirKeysAndRecordOnTheThirdPress) {
   // From a state, one key, the state after it, the end point (X2) and cursor (X1)
   // after it, and the record it appends. Start: cursor (7, 9), end point (3, 4).
@@ -129,11 +138,7 @@ TEST_F(EditorToolsTest, ArrowKeysMoveWhatTheToolSays) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.situation);
     LoadEmpty();
-    editor.cursorX = 10;
-    editor.cursorY = 20;
-    editor.endX = 30;
-    editor.endY = 40;
-    editor.radius = 5;
+    PlaceCursorEndAndRadius();
     SetTool(row.tool);
     Keys(row.keys);
     EXPECT_EQ(editor.cursorX, row.cursorX);
@@ -172,11 +177,7 @@ TEST_F(EditorToolsTest, ArrowKeysWipeThePreviewWhereItWas) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.situation);
     LoadEmpty();
-    editor.cursorX = 10;
-    editor.cursorY = 20;
-    editor.endX = 30;
-    editor.endY = 40;
-    editor.radius = 5;
+    PlaceCursorEndAndRadius();
     editor.colour = 7;
     SetTool(row.tool);
     // The preview as the last key left it.
