@@ -1,8 +1,10 @@
 # What a user gets: `make install` (cmake --install) puts the three programs into
-# bin/, their manual pages into share/man/man1/ and the sample pictures with the
-# README into share/doc/pixmora/, below any prefix; `make package` builds a
-# Debian package of the same files with CPack, its dependencies found by
-# dpkg-shlibdeps from what the programs really link.
+# bin/, their manual pages into share/man/man1/, the sample pictures with the
+# README and its images into share/doc/pixmora/, and what a desktop needs (the
+# file type, the thumbnailer, the menu entries and the icons) into share/,
+# below any prefix; `make package` builds a Debian package of the same files
+# with CPack, its dependencies found by dpkg-shlibdeps from what the programs
+# really link.
 include(GNUInstallDirs)
 
 set(PIXMORA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pixmora)
@@ -13,15 +15,33 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/man/pxnew.1
   ${PROJECT_SOURCE_DIR}/docs/man/pxrender.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The README shows the screenshot by its path in the repository, so it goes
-# along under the same relative name.
+# The README shows its images by their paths in the repository, so every one
+# goes along under the same relative name.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${PIXMORA_DOC_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/pxedit-haus.png DESTINATION ${PIXMORA_DOC_DIR}/docs)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/haus-timelapse.gif
+  ${PROJECT_SOURCE_DIR}/docs/pxedit-haus.png
+  ${PROJECT_SOURCE_DIR}/docs/pxedit-help.png
+  ${PROJECT_SOURCE_DIR}/docs/pxedit-menu.png
+  ${PROJECT_SOURCE_DIR}/docs/pxedit-regenbog.png
+  DESTINATION ${PIXMORA_DOC_DIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/samples/FARBEN.PXM
   ${PROJECT_SOURCE_DIR}/samples/HAUS.PXM
   ${PROJECT_SOURCE_DIR}/samples/REGENBOG.PXM
   DESTINATION ${PIXMORA_DOC_DIR}/samples)
+# The desktop: shared-mime-info, the file managers' thumbnailers and the menus
+# each read their own folder of share/.
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/pixmora.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/pixmora.thumbnailer DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/thumbnailers)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/desktop/pxedit.desktop
+  ${PROJECT_SOURCE_DIR}/desktop/pxnew.desktop
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+foreach(size IN LISTS PIXMORA_ICON_SIZES)
+  install(FILES ${PIXMORA_ICON_DIR}/${size}x${size}/pixmora.png
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pixmora)
@@ -48,4 +68,6 @@ include(CPack)
 if(PIXMORA_TESTS)
   add_test(NAME InstallTest.PutsEveryFileWhereItBelongs
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  add_test(NAME InstallTest.GivesTheDesktopTheFileTypeThumbnailsAndMenuEntries
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-desktop.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 endif()

@@ -72,4 +72,27 @@ ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string&
   return {};
 }
 
+ExportOutcome ExportIcon(const std::string& picturePath, const std::string& pngPath, int size) {
+  ExportOutcome replayed = ReplayPicture(picturePath);
+  if (replayed.result != ExportResult::kWritten) return replayed;
+  const RgbPicture thumbnail = ReduceFrame(CurrentFrame(), size);
+  const int height = std::min(thumbnail.height, size);
+  const int top = (size - height) / 2;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = thumbnail.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) * 3;
+    std::uint8_t* to = rgba.data() + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(size) * 4;
+    for (int x = 0; x < size; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 255;
+    }
+  }
+  if (int code = WriteRgbPngFile(pngPath, size, size, rgba, FileRole::kOutput, PixelLayout::kRgba)) {
+    return {ExportResult::kWriteFailed, code};
+  }
+  return {};
+}
+
 }  // namespace pxm

@@ -28,4 +28,8 @@ RgbPicture ReduceFrame(const Frame& frame, int size);
 // reduction to pngPath ("-": standard output) as an RGB PNG.
 ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string& pngPath, int size);
 
+// The thumbnail of size centred on a transparent size x size square, as an RGBA
+// PNG: an application icon must be square.
+ExportOutcome ExportIcon(const std::string& picturePath, const std::string& pngPath, int size);
+
 }  // namespace pxm

@@ -133,12 +133,13 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
   });
 }
 
-bool EncodeRgbPng(std::FILE* file, int width, int height, std::span<const std::uint8_t> rgb) {
+bool EncodeRgbPng(std::FILE* file, int width, int height, std::span<const std::uint8_t> rgb, PixelLayout layout) {
   return Encode(file, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 layout == PixelLayout::kRgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout);
     for (int y = 0; y < height; ++y) {
       // libpng takes rows as mutable pointers but only reads them.
       png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * rowBytes));
@@ -162,15 +163,16 @@ int WritePngStream(std::FILE* file, const Frame& frame, int scale) {
   return FinishStream(file, EncodePng(file, frame, scale, row));
 }
 
-int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
-                    FileRole role) {
+int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
+                    FileRole role, PixelLayout layout) {
   if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                           static_cast<std::size_t>(layout)) {
     return kIllegalFunctionCall;
   }
-  if (path == kStandardOutputName) return FinishStream(stdout, EncodeRgbPng(stdout, width, height, rgb));
+  if (path == kStandardOutputName) return FinishStream(stdout, EncodeRgbPng(stdout, width, height, pixels, layout));
   return WriteFileReplacing(
-      path, [&](std::FILE* file) { return EncodeRgbPng(file, width, height, rgb); }, role);
+      path, [&](std::FILE* file) { return EncodeRgbPng(file, width, height, pixels, layout); }, role);
 }
 
 int WritePngFile(const std::string& path, const Frame& frame, int scale, FileRole role) {

@@ -30,10 +30,12 @@ int WritePngStream(std::FILE* file, const Frame& frame, int scale = kNativeSize)
 // The path that stands for standard output.
 inline constexpr const char* kStandardOutputName = "-";
 
-// A picture of width x height pixels, three bytes (red, green, blue) each, row
-// after row, as an RGB PNG: for pictures whose colours are no palette's, such as
-// a reduced copy. "-" as the path writes it to standard output.
-int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> rgb,
-                    FileRole role = FileRole::kOutput);
+// A picture of width x height pixels, three bytes (red, green, blue) each, or
+// four with alpha, row after row, as an RGB or RGBA PNG: for pictures whose
+// colours are no palette's, such as a reduced copy. "-" as the path writes it
+// to standard output.
+enum class PixelLayout { kRgb = 3, kRgba = 4 };
+int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
+                    FileRole role = FileRole::kOutput, PixelLayout layout = PixelLayout::kRgb);
 
 }  // namespace pxm
