@@ -15,7 +15,8 @@ expected_files() {
   local prefix="$1"
   printf '%s\n' \
     "$prefix/bin/pxedit" "$prefix/bin/pxnew" "$prefix/bin/pxrender" \
-    "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/docs/haus-timelapse.gif" \
+    "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/copyright" \
+    "$prefix/share/doc/pixmora/docs/haus-timelapse.gif" \
     "$prefix/share/doc/pixmora/docs/pxedit-haus.png" "$prefix/share/doc/pixmora/docs/pxedit-help.png" \
     "$prefix/share/doc/pixmora/docs/pxedit-menu.png" "$prefix/share/doc/pixmora/docs/pxedit-regenbog.png" \
     "$prefix/share/doc/pixmora/samples/FARBEN.PXM" "$prefix/share/doc/pixmora/samples/HAUS.PXM" \

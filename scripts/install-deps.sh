@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
 # With --bench also what the side-by-side benchmark compares against; with
-# --packaging also what `make package` needs beyond the build.
+# --packaging also what `make package` needs beyond the build; with
+# --package-check what `make package-check` needs beyond that.
 set -euo pipefail
 
 packages=(
