@@ -209,7 +209,7 @@ TEST_F(EditorStartupTest, APictureNamedOnTheCommandLineOpensAtOnceInItsFolder) {
 
 // What cannot be opened ends as a typed name's would, in the picture's folder;
 // what names no file the editor can keep is refused before any display starts.
-TEST_F(EditorStartupTest, APictureArgumentThatFailsEndsInTheDesignedWays) {
+TEST_F(EditorStartupTest, APictureArgumentThatFailsEndsAsATypedNameOrIsRefused) {
   struct Row {
     std::string argument;
     int status;
