@@ -80,17 +80,22 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian package, built apart from the test builds, lands here as
-# pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it.
+# pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it. Debian's
+# rules want the system's shared libraries in a package, so it links them
+# shared; lintian must then find no error and no warning.
+PACKAGE_DEB = pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
 package:
 	@scripts/install-deps.sh --packaging
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	cp $(PACKAGE_BUILD)/pixmora_*.deb .
+	lintian --fail-on error,warning $(PACKAGE_DEB)
 
 # Installs the package on a clean Debian root and runs the programs (root only).
 package-check: package
-	scripts/check-package.sh pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
+	@scripts/install-deps.sh --package-check
+	scripts/check-package.sh $(PACKAGE_DEB)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

@@ -1,5 +1,9 @@
 // pxedit: opens a picture file, checks it and lets the user draw on it.
+#include <optional>
+#include <string>
+
 #include "editor/run_editor.h"
+#include "editor/start_up.h"
 #include "display/display.h"
 #include "services/command_line.h"
 #include "services/program_end.h"
@@ -8,11 +12,14 @@ namespace {
 
 constexpr char kHelp[] =
     "pxedit - der Pixmora Editor\n"
-    "Aufruf: pxedit [--help | --version]\n"
+    "Aufruf: pxedit [BILD.PXM | --help | --version]\n"
     "Fragt nach dem Namen eines Bildes im aktuellen Ordner (ohne Endung .PXM),\n"
     "zeigt seinen Titel und baut es auf; dann wird mit den Pfeiltasten gezeichnet\n"
     "(F1 zeigt die Tasten). Jede Zeichnung kommt sofort in die Arbeitsdatei\n"
     "NEWLINE.DAT; F5 speichert sie ins Bild. Fehler werden in error.dat festgehalten.\n"
+    "Mit BILD.PXM (ein Pfad, auch klein geschrieben oder mit anderer Endung) wird\n"
+    "dieses Bild sofort geöffnet, ohne Namensabfrage, und im Ordner des Bildes\n"
+    "gearbeitet: Arbeitsdatei und Speichern dort, unter dem Namen der Datei.\n"
     "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n";
@@ -20,10 +27,16 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int status = pxm::HandleArgumentsOfDialogueProgram(argc, argv, "pxedit", kHelp); status >= 0) {
+  std::string picture;
+  if (int status = pxm::HandleArgumentsOfDialogueProgram(argc, argv, "pxedit", kHelp, &picture); status >= 0) {
     return status;
+  }
+  std::optional<std::string> fileName;
+  if (!picture.empty()) {
+    fileName = pxm::EnterPictureFolder(picture);
+    if (!fileName) return pxm::kUsageStatus;
   }
   pxm::EndOnSignals();
   pxm::StartDisplay("pxedit");
-  pxm::RunEditor();
+  pxm::RunEditor(fileName);
 }

@@ -1,5 +1,9 @@
 #include "editor/start_up.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
 #include <string>
 
 #include "editor/dialogue_screen.h"
@@ -15,9 +19,34 @@
 #include "services/banner.h"
 #include "services/codepage.h"
 #include "services/keyboard.h"
+#include "services/errors.h"
 #include "services/screen.h"
 
 namespace pxm {
+
+std::optional<std::string> EnterPictureFolder(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.empty()) {
+    std::cerr << "pxedit: " << path << ": kein Dateiname\n";
+    return std::nullopt;
+  }
+  // The editor keeps names in code page 437 and hands them back in UTF-8, so a
+  // name is taken only when it comes back as the very same bytes.
+  std::string fileName = Cp437FromUtf8(name);
+  if (Utf8FromCp437(fileName) != name) {
+    std::cerr << "pxedit: " << path << ": der Name hat Zeichen, die Pixmora nicht schreiben kann\n";
+    return std::nullopt;
+  }
+  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+    // A folder that is missing is a path not found, as for any file in it.
+    const int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+    std::cerr << "pxedit: " << folder << ": Fehler " << code << ": " << ErrorName(code) << "\n";
+    return std::nullopt;
+  }
+  return fileName;
+}
 
 void ShowBanner() {
   PrintBanner("Pixmora Editor (pxedit) " PIXMORA_VERSION, "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
@@ -28,12 +57,12 @@ void ShowBanner() {
 
 void AskPictureName() { editor.fileName = AskPictureFileName(); }
 
-void CheckPictureHeader() {
+void CheckPictureHeader(StartPace pace) {
   PrintText("Suche Datei...", LineEnd::Without);
   switch (CheckPictureFile(1, PictureInCurrentFolder(editor.fileName), editor.lineBuffer)) {
     case PictureKind::Pixmora10:
       PrintText("Datei gefunden. Pixmora 1.0 Datei.");
-      WaitForKey();
+      if (pace == StartPace::kAsking) WaitForKey();
       return;
     case PictureKind::WrongVersion:
       PrintText("Datei gefunden, aber falsche Version.");
@@ -46,16 +75,20 @@ void CheckPictureHeader() {
   ExitEditor();
 }
 
-void LoadPicture() {
-  ClearScreen();
-  PrintText("Taste betätigen, um Bild zu laden..."_cp);
-  WaitForKey();
+void LoadPicture(StartPace pace) {
+  if (pace == StartPace::kAsking) {
+    ClearScreen();
+    PrintText("Taste betätigen, um Bild zu laden..."_cp);
+    WaitForKey();
+  }
   ClearScreen();
   PrintText("Lade Bild...");
   TakeHeader(OpenPicture(1, PictureInCurrentFolder(editor.fileName)));
   PrintText("Titel: " + editor.title);
-  PrintText("Drücken Sie eine Taste, um das Bild aufzubauen."_cp);
-  WaitForKey();
+  if (pace == StartPace::kAsking) {
+    PrintText("Drücken Sie eine Taste, um das Bild aufzubauen."_cp);
+    WaitForKey();
+  }
   ClearScreen();
   EnterPictureMode(editor.screenMode);
   // The screen is kept, so that the first redraw need not replay it again.

@@ -24,6 +24,7 @@
 #include "images/png_writer.h"
 #include "exporter/batch_export.h"
 #include "exporter/picture_export.h"
+#include "exporter/thumbnail.h"
 #include "exporter/timelapse.h"
 
 namespace pxm {
@@ -38,7 +39,8 @@ constexpr double kMaxSeconds = 3600;
 constexpr std::string_view kUsage =
     "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
     "        pxrender --outdir ORDNER [-j N] [--scale N] BILD.PXM...\n"
-    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n";
+    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n"
+    "        pxrender --thumbnail GRÖSSE BILD.PXM AUSGABE\n";
 
 constexpr std::string_view kHelp =
     "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n"
@@ -46,11 +48,14 @@ constexpr std::string_view kHelp =
     "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
     "        pxrender --outdir ORDNER [-j N] [--scale N] BILD.PXM...\n"
     "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n"
+    "        pxrender --thumbnail GRÖSSE BILD.PXM AUSGABE\n"
     "\n"
     "Das Bild wird wie im Editor aus seinen Einträgen aufgebaut, in seinem eigenen\n"
     "Bildschirmmodus und mit denselben Zeichenroutinen, und in der Größe des Modus\n"
     "mit den genauen Farben seiner Palette gespeichert (Modus 12: 640×480,\n"
-    "Modus 13: 320×200). Es öffnet sich kein Fenster.\n"
+    "Modus 13: 320×200). Es öffnet sich kein Fenster. Die Endung der Ausgabe\n"
+    "bestimmt das Format: .png, mit --timelapse .gif (groß oder klein geschrieben);\n"
+    "\"-\" schreibt das PNG auf die Standardausgabe.\n"
     "\n"
     "  --scale N   vergrößert jeden Bildpunkt N-fach (N von 1 bis 8); Modus 13\n"
     "              wird dabei wie auf dem Monitor auf 4:3 gestreckt.\n"
@@ -69,6 +74,11 @@ constexpr std::string_view kHelp =
     "  --frames N  Zahl der Einzelbilder (Vorgabe 250; höchstens eins je Eintrag).\n"
     "  --seconds S Dauer des Aufbaus in Sekunden (Vorgabe 10; höchstens 25 Bilder\n"
     "              je Sekunde).\n"
+    "  --thumbnail GRÖSSE\n"
+    "              schreibt eine Vorschau für Dateimanager: das Bild in 4:3 auf\n"
+    "              GRÖSSE Punkte Breite (1 bis 2048) verkleinert, jeder Punkt der\n"
+    "              Mittelwert der Bildpunkte, die er deckt, als RGB-PNG unter\n"
+    "              jedem Namen, den der Dateimanager gibt (\"-\": Standardausgabe).\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n"
     "\n"
@@ -89,6 +99,8 @@ struct Arguments {
   std::string outputFolder;
   std::vector<std::string> pictures;
   int jobs = DefaultJobs();
+  // A thumbnail of this size when above 0.
+  int thumbnailSize = 0;
 };
 
 int UsageError(std::string_view problem) {
@@ -134,12 +146,44 @@ bool SameFile(const std::string& picturePath, const std::string& pngPath) {
          picture.st_dev == png.st_dev && picture.st_ino == png.st_ino;
 }
 
+std::string LowerCaseExtension(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+// The output's name says what it holds, so a name that says otherwise is
+// refused before anything is written: a GIF under .png (or a PNG under .bmp)
+// would open as the wrong kind of file, or not at all.
+int CheckOutputName(const std::string& path, bool timelapse) {
+  if (path == kStandardOutputName) {
+    if (timelapse) return UsageError("--timelapse schreibt eine GIF-Datei, nicht auf die Standardausgabe");
+    return -1;
+  }
+  const std::string extension = LowerCaseExtension(path);
+  if (extension == ".png") {
+    if (timelapse) return UsageError(path + ": --timelapse schreibt ein GIF, der Name muss auf .gif enden");
+    return -1;
+  }
+  if (extension == ".gif") {
+    if (!timelapse) return UsageError(path + ": ein GIF entsteht nur mit --timelapse, ein PNG braucht .png");
+    return -1;
+  }
+  return UsageError(path + ": unbekanntes Format; die Ausgabe muss auf .png enden (mit --timelapse auf .gif)");
+}
+
 // Returns -1 when the arguments are complete, otherwise the exit status.
 int ParseArguments(int argc, char** argv, Arguments& arguments) {
   std::vector<std::string> positional;
   bool optionsEnded = false;
   bool framesOrSecondsGiven = false;
   bool jobsGiven = false;
+  bool scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -157,6 +201,13 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
       if (!OptionValue(argc, argv, i, "--scale", value)) return UsageError("--scale braucht eine Zahl");
       if (!ParseWhole(value, arguments.scale, 1, kMaxScale)) {
         return UsageError("--scale nimmt eine ganze Zahl von 1 bis 8");
+      }
+      scaleGiven = true;
+    } else if (!optionsEnded && IsOption(argument, "--thumbnail")) {
+      std::string_view value;
+      if (!OptionValue(argc, argv, i, "--thumbnail", value) ||
+          !ParseWhole(value, arguments.thumbnailSize, kMinThumbnailSize, kMaxThumbnailSize)) {
+        return UsageError("--thumbnail nimmt eine ganze Zahl von 1 bis 2048");
       }
     } else if (!optionsEnded && argument == "--timelapse") {
       arguments.timelapse = true;
@@ -195,20 +246,33 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
   if (framesOrSecondsGiven && !arguments.timelapse) {
     return UsageError("--frames und --seconds gehen nur mit --timelapse");
   }
-  if (!arguments.outputFolder.empty()) {
+  if (arguments.thumbnailSize > 0) {
+    if (arguments.timelapse || framesOrSecondsGiven || jobsGiven || scaleGiven || !arguments.outputFolder.empty()) {
+      return UsageError("--thumbnail geht mit keiner anderen Option");
+    }
+    if (positional.size() != 2) return UsageError("--thumbnail braucht eine Bilddatei und eine Ausgabe");
+    arguments.picturePath = positional[0];
+    arguments.pngPath = positional[1];
+  } else if (!arguments.outputFolder.empty()) {
     if (arguments.timelapse) return UsageError("--timelapse geht nicht mit --outdir");
     if (positional.empty()) return UsageError("Bilddateien fehlen");
     arguments.pictures = std::move(positional);
     return -1;
+  } else {
+    if (positional.size() < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
+    if (positional.size() > 2) return UsageError("zu viele Argumente");
+    if (jobsGiven && !arguments.timelapse) return UsageError("-j geht nur mit --outdir oder --timelapse");
+    arguments.picturePath = positional[0];
+    arguments.pngPath = positional[1];
   }
-  if (positional.size() < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
-  if (positional.size() > 2) return UsageError("zu viele Argumente");
-  if (jobsGiven && !arguments.timelapse) return UsageError("-j geht nur mit --outdir oder --timelapse");
-  arguments.picturePath = positional[0];
-  arguments.pngPath = positional[1];
-  if (SameFile(arguments.picturePath, arguments.pngPath)) {
+  if (arguments.pngPath != kStandardOutputName && SameFile(arguments.picturePath, arguments.pngPath)) {
     return UsageError(arguments.timelapse ? "die GIF-Datei würde die Bilddatei überschreiben"
                                           : "die PNG-Datei würde die Bilddatei überschreiben");
+  }
+  // A file manager hands the thumbnail a temporary name of its own choosing,
+  // often without an extension, so only the other outputs are named by kind.
+  if (arguments.thumbnailSize == 0) {
+    if (int status = CheckOutputName(arguments.pngPath, arguments.timelapse); status >= 0) return status;
   }
   return -1;
 }
@@ -250,6 +314,11 @@ int RunPxrender(int argc, char** argv) {
       return ExportBatch(arguments.pictures, arguments.outputFolder, arguments.scale, arguments.jobs);
     }
     if (arguments.timelapse) return RenderTimelapse(arguments);
+    if (arguments.thumbnailSize > 0) {
+      ExportOutcome outcome = ExportThumbnail(arguments.picturePath, arguments.pngPath, arguments.thumbnailSize);
+      std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+      return outcome.result == ExportResult::kWritten ? 0 : 1;
+    }
     ExportOutcome outcome = ExportPicturePng(arguments.picturePath, arguments.pngPath, arguments.scale);
     std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
     return outcome.result == ExportResult::kWritten ? 0 : 1;

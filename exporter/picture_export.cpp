@@ -1,5 +1,6 @@
 #include "exporter/picture_export.h"
 
+#include <cstdio>
 #include <new>
 
 #include "picture/channels.h"
@@ -37,8 +38,7 @@ ExportOutcome CheckPictureVersion(const std::string& picturePath) {
   return {ExportResult::kForeign};
 }
 
-ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale,
-                               FileRole role) {
+ExportOutcome ReplayPicture(const std::string& picturePath) {
   RecordVariables record;
   try {
     ExportOutcome checked = CheckPictureVersion(picturePath);
@@ -53,9 +53,19 @@ ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string
     AbandonAllChannels();
     return {ExportResult::kOutOfMemory, kOutOfMemory};
   }
+  return {};
+}
+
+ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale,
+                               FileRole role) {
+  ExportOutcome replayed = ReplayPicture(picturePath);
+  if (replayed.result != ExportResult::kWritten) return replayed;
   // The writer keeps a failed run from leaving a half-written file or losing an
-  // older one, and refuses targets that are no plain files.
-  if (int code = WritePngFile(pngPath, CurrentFrame(), scale, role)) return {ExportResult::kWriteFailed, code};
+  // older one, and refuses targets that are no plain files. Standard output is
+  // written as it comes.
+  const int code = pngPath == kStandardOutputName ? WritePngStream(stdout, CurrentFrame(), scale)
+                                              : WritePngFile(pngPath, CurrentFrame(), scale, role);
+  if (code != 0) return {ExportResult::kWriteFailed, code};
   return {};
 }
 

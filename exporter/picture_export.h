@@ -30,8 +30,12 @@ struct ExportOutcome {
   int line = 0;
 };
 
-// Checks the picture's first line, replays it and writes the screen to pngPath;
-// every channel is closed again, whatever happened.
+// Checks the picture's first line and replays it onto the screen; every channel
+// is closed again, whatever happened.
+ExportOutcome ReplayPicture(const std::string& picturePath);
+
+// ReplayPicture, then the screen written to pngPath (kStandardOutputName: to
+// standard output).
 ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale,
                                FileRole role = FileRole::kOutput);
 

@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "files/file_replacement.h"
 #include "picture/record_writer.h"
 #include "services/codepage.h"
 
@@ -42,10 +43,12 @@ class Picture {
     AppendRecord(bytes_, TextRecord{F(row), F(column), F(colour), text});
   }
 
-  bool WriteInto(const std::string& folder) const {
-    std::ofstream out(folder + "/" + name_, std::ios::binary | std::ios::trunc);
-    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-    return static_cast<bool>(out);
+  // 0, or the error table's code; path is the file written.
+  int WriteInto(const std::string& folder, std::string& path) const {
+    path = folder + "/" + name_;
+    return WriteFileReplacing(path, [&](std::FILE* file) {
+      return std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size();
+    });
   }
 
  private:
@@ -185,8 +188,12 @@ Picture Farben() {
 
 }  // namespace
 
-bool WriteSamplePictures(const std::string& folder) {
-  return Haus().WriteInto(folder) && Regenbog().WriteInto(folder) && Farben().WriteInto(folder);
+int WriteSamplePictures(const std::string& folder, std::string& failedPath) {
+  for (const Picture& picture : {Haus(), Regenbog(), Farben()}) {
+    if (int code = picture.WriteInto(folder, failedPath)) return code;
+  }
+  failedPath.clear();
+  return 0;
 }
 
 }  // namespace pxm

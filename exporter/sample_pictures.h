@@ -6,8 +6,8 @@
 
 namespace pxm {
 
-// Writes HAUS.PXM, REGENBOG.PXM and FARBEN.PXM into the folder; false when a
-// file cannot be written.
-bool WriteSamplePictures(const std::string& folder);
+// Writes HAUS.PXM, REGENBOG.PXM and FARBEN.PXM into the folder: 0, or the error
+// table's code of the first file that could not be written, named in failedPath.
+int WriteSamplePictures(const std::string& folder, std::string& failedPath);
 
 }  // namespace pxm

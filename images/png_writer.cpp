@@ -8,6 +8,7 @@
 
 #include <png.h>
 #include <zlib.h>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -71,7 +72,17 @@ void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std
   if (half != 0) row[out] = pending;
 }
 
-bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_byte>& row) {
+// Sets up libpng on the file, lets writeImage write the header and the rows, and
+// ends the file. writeImage runs inside the frame that set the long jump, so it
+// must hold nothing with a destructor either. Both kinds of PNG take the same
+// compression: measured on pictures of points, lines, boxes, fills and circles,
+// run-length matching takes a fraction of the time of zlib's default search.
+// Each row is filtered against the row above, which turns all that a row shares
+// with the one above into runs of zeros: drawings of lines, boxes and fills come
+// out at a half to two thirds of the unfiltered size and are written faster,
+// pictures of scattered points or circles cost a few per cent more time.
+template <typename WriteImage>
+bool Encode(std::FILE* file, const WriteImage& writeImage) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -84,45 +95,85 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_b
     return false;
   }
   png_init_io(png, file);
-  const ShownSize size = OutputSize(frame, scale);
-  const int bitDepth = BitDepth(frame);
-  const int colours = bitDepth == 4 ? 16 : 256;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), bitDepth,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int i = 0; i < colours; ++i) {
-    const Rgb& colour = (*frame.palette)[static_cast<std::size_t>(i)];
-    palette[i] = png_color{colour.r, colour.g, colour.b};
-  }
-  png_set_PLTE(png, info, palette, colours);
-  // Measured on pictures of points, lines, boxes, fills and circles: run-length
-  // matching takes a fraction of the time of zlib's default search. Each row is
-  // filtered against the row above, which turns all that a row shares with the
-  // one above into runs of zeros: drawings of lines, boxes and fills come out at
-  // a half to two thirds of the unfiltered size and are written faster, pictures
-  // of scattered points or circles cost a few per cent more time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_strategy(png, Z_RLE);
   png_set_compression_level(png, 1);
-  png_write_info(png, info);
-  const int sourceScale = scale == kNativeSize ? 1 : scale;
-  int packedRow = -1;
-  for (int y = 0; y < size.height; ++y) {
-    // A stretched frame repeats rows; each is packed once.
-    const int sourceRow = SourceRow(frame, y, size.height);
-    if (sourceRow != packedRow) {
-      PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
-              bitDepth, row);
-      packedRow = sourceRow;
-    }
-    png_write_row(png, row.data());
-  }
+  writeImage(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
+bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<png_byte>& row) {
+  return Encode(file, [&](png_structp png, png_infop info) {
+    const ShownSize size = OutputSize(frame, scale);
+    const int bitDepth = BitDepth(frame);
+    const int colours = bitDepth == 4 ? 16 : 256;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), bitDepth,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < colours; ++i) {
+      const Rgb& colour = (*frame.palette)[static_cast<std::size_t>(i)];
+      palette[i] = png_color{colour.r, colour.g, colour.b};
+    }
+    png_set_PLTE(png, info, palette, colours);
+    png_write_info(png, info);
+    const int sourceScale = scale == kNativeSize ? 1 : scale;
+    int packedRow = -1;
+    for (int y = 0; y < size.height; ++y) {
+      // A stretched frame repeats rows; each is packed once.
+      const int sourceRow = SourceRow(frame, y, size.height);
+      if (sourceRow != packedRow) {
+        PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
+                bitDepth, row);
+        packedRow = sourceRow;
+      }
+      png_write_row(png, row.data());
+    }
+  });
+}
+
+bool EncodeRgbPng(std::FILE* file, int width, int height, std::span<const std::uint8_t> rgb, PixelLayout layout) {
+  return Encode(file, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 layout == PixelLayout::kRgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout);
+    for (int y = 0; y < height; ++y) {
+      // libpng takes rows as mutable pointers but only reads them.
+      png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * rowBytes));
+    }
+  });
+}
+
+// A stream is not replaced but written: what reached it stays there, so a
+// failure can only be reported, by the stream's own error.
+int FinishStream(std::FILE* file, bool encoded) {
+  errno = 0;
+  if (std::fflush(file) == 0 && encoded && !std::ferror(file)) return 0;
+  return errno != 0 ? ErrorCodeFromErrno(errno) : kDeviceIoError;
+}
+
 }  // namespace
+
+int WritePngStream(std::FILE* file, const Frame& frame, int scale) {
+  if (scale < kNativeSize || scale > 16 || !FrameComplete(frame)) return kIllegalFunctionCall;
+  std::vector<png_byte> row(static_cast<std::size_t>(OutputSize(frame, scale).width));
+  return FinishStream(file, EncodePng(file, frame, scale, row));
+}
+
+int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
+                    FileRole role, PixelLayout layout) {
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                           static_cast<std::size_t>(layout)) {
+    return kIllegalFunctionCall;
+  }
+  if (path == kStandardOutputName) return FinishStream(stdout, EncodeRgbPng(stdout, width, height, pixels, layout));
+  return WriteFileReplacing(
+      path, [&](std::FILE* file) { return EncodeRgbPng(file, width, height, pixels, layout); }, role);
+}
 
 int WritePngFile(const std::string& path, const Frame& frame, int scale, FileRole role) {
   if (scale < kNativeSize || scale > 16 || !FrameComplete(frame)) return kIllegalFunctionCall;

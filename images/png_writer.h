@@ -2,6 +2,9 @@
 // and the close.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 
 #include "files/file_replacement.h"
@@ -19,5 +22,20 @@ bool WritePng(const std::string& path, const Frame& frame, int scale = kNativeSi
 // passes FileRole::kBatchOutput and syncs once at its end.
 int WritePngFile(const std::string& path, const Frame& frame, int scale = kNativeSize,
                  FileRole role = FileRole::kOutput);
+
+// The same PNG written to an open stream (standard output for a pipeline): 0
+// when every byte was handed over and flushed, else the error table's code.
+int WritePngStream(std::FILE* file, const Frame& frame, int scale = kNativeSize);
+
+// The path that stands for standard output.
+inline constexpr const char* kStandardOutputName = "-";
+
+// A picture of width x height pixels, three bytes (red, green, blue) each, or
+// four with alpha, row after row, as an RGB or RGBA PNG: for pictures whose
+// colours are no palette's, such as a reduced copy. "-" as the path writes it
+// to standard output.
+enum class PixelLayout { kRgb = 3, kRgba = 4 };
+int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
+                    FileRole role = FileRole::kOutput, PixelLayout layout = PixelLayout::kRgb);
 
 }  // namespace pxm

@@ -8,33 +8,38 @@ set -euo pipefail
 
 build="$1"
 source="$2"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=scripts/checks.sh
+. "$(dirname "$0")/checks.sh"
 
 expected_files() {
   local prefix="$1"
   printf '%s\n' \
     "$prefix/bin/pxedit" "$prefix/bin/pxnew" "$prefix/bin/pxrender" \
-    "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/docs/pxedit-haus.png" \
+    "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/copyright" \
+    "$prefix/share/doc/pixmora/docs/haus-timelapse.gif" \
+    "$prefix/share/doc/pixmora/docs/pxedit-haus.png" "$prefix/share/doc/pixmora/docs/pxedit-help.png" \
+    "$prefix/share/doc/pixmora/docs/pxedit-menu.png" "$prefix/share/doc/pixmora/docs/pxedit-regenbog.png" \
     "$prefix/share/doc/pixmora/samples/FARBEN.PXM" "$prefix/share/doc/pixmora/samples/HAUS.PXM" \
     "$prefix/share/doc/pixmora/samples/REGENBOG.PXM" \
-    "$prefix/share/man/man1/pxedit.1" "$prefix/share/man/man1/pxnew.1" "$prefix/share/man/man1/pxrender.1" |
-    sort
+    "$prefix/share/man/man1/pxedit.1" "$prefix/share/man/man1/pxnew.1" "$prefix/share/man/man1/pxrender.1" \
+    "$prefix/share/mime/packages/pixmora.xml" "$prefix/share/thumbnailers/pixmora.thumbnailer" \
+    "$prefix/share/applications/pxedit.desktop" "$prefix/share/applications/pxnew.desktop"
+  for size in 16 22 24 32 48 64 128 256; do
+    echo "$prefix/share/icons/hicolor/${size}x$size/apps/pixmora.png"
+  done
+}
+
+sorted_expected_files() {
+  expected_files "$1" | sort
 }
 
 check_tree() {
   local label="$1" root="$2" prefix="$3"
   local installed
   installed="$(cd "$root" && find . -type f -o -type l | sed 's|^\.||' | sort)"
-  if [ "$installed" != "$(expected_files "$prefix")" ]; then
+  if [ "$installed" != "$(sorted_expected_files "$prefix")" ]; then
     fail "$label: installed files differ from the expected ones:"
-    diff <(expected_files "$prefix") <(echo "$installed") || true
+    diff <(sorted_expected_files "$prefix") <(echo "$installed") || true
     return
   fi
   for program in pxedit pxnew pxrender; do
@@ -77,8 +82,4 @@ if install_with prefix DESTDIR="$scratch/prefix" PREFIX=/opt/pixmora; then
   check_tree "PREFIX=/opt/pixmora" "$scratch/prefix" /opt/pixmora
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "check-install: $failures failed"
-  exit 1
-fi
-echo "check-install: every file where it belongs, for both prefixes"
+finish check-install "every file where it belongs, for both prefixes"

@@ -3,7 +3,10 @@
 # minimal Debian 12 root made by debootstrap, in which `apt install ./DEB`
 # must bring in every library the programs need (so the package's dependencies
 # are complete), pxnew and pxedit must run headless and pxrender must render an
-# installed sample. Needs root and Debian's package servers; takes a few
+# installed sample; then, with a desktop's own tools added (shared-mime-info,
+# GIO, xdg-utils, desktop-file-utils), scripts/check-desktop.sh checks the
+# installed file type, thumbnailer, menu entries, icons and the README's
+# images. Needs root and Debian's package servers; takes a few
 # minutes, so it is run by hand (`make package-check`), not by `make test`.
 #   scripts/check-package.sh pixmora_VERSION_ARCH.deb
 set -euo pipefail
@@ -25,6 +28,8 @@ debootstrap --variant=minbase bookworm "$root" >"$root.log" 2>&1 || { cat "$root
 rm -f "$root.log"
 cp /etc/resolv.conf "$root/etc/"
 cp "$deb" "$root/tmp/"
+mkdir "$root/tmp/checks"
+cp "$(dirname "$0")/check-desktop.sh" "$(dirname "$0")/checks.sh" "$root/tmp/checks/"
 mount -t proc proc "$root/proc"
 
 chroot "$root" /bin/bash -euo pipefail -c '
@@ -37,8 +42,17 @@ chroot "$root" /bin/bash -euo pipefail -c '
   head -n 1 HAUS.PXM | grep -q PXM10
   printf "x haus{Enter}xxx{Right 10} " | PXM_DISPLAY=headless pxedit >/dev/null || [ $? -eq 3 ]
   grep -q set NEWLINE.DAT
+  # A double-click: the picture opens at once and is saved where it is.
+  mkdir /tmp/work/bild && cp /usr/share/doc/pixmora/samples/HAUS.PXM /tmp/work/bild/mein.pxm
+  printf "{Right 10} {F5}{Esc}x" | PXM_DISPLAY=headless pxedit /tmp/work/bild/mein.pxm >/dev/null
+  [ -f /tmp/work/bild/NEWLINE.DAT ] && ! cmp -s /tmp/work/bild/mein.pxm /usr/share/doc/pixmora/samples/HAUS.PXM
   pxrender /usr/share/doc/pixmora/samples/HAUS.PXM haus.png
   [ -s haus.png ]
-  [ -f /usr/share/man/man1/pxedit.1 ]
+  [ -f /usr/share/man/man1/pxedit.1.gz ]
+  # The desktop tools come after the package, so their triggers take in its
+  # file type and icons as they would on a desktop.
+  apt-get install -y -q --no-install-recommends shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils file \
+    >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+  INSTALLED=1 /tmp/checks/check-desktop.sh - /usr/share/doc/pixmora
 '
 echo "check-package: $(basename "$deb") installs and runs on a clean Debian 12"

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
 # With --bench also what the side-by-side benchmark compares against; with
-# --packaging also what `make package` needs beyond the build.
+# --packaging also what `make package` needs beyond the build; with
+# --package-check what `make package-check` needs beyond that.
 set -euo pipefail
 
 packages=(
@@ -13,15 +14,21 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
   groff-base
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin file
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
-  # installed files are programs; debootstrap makes the clean machine that
-  # scripts/check-package.sh installs the package on.
-  packages+=(dpkg-dev file debootstrap)
+  # installed files are programs; lintian checks the package against
+  # Debian's rules.
+  packages+=(dpkg-dev file lintian)
+fi
+if [ "${1:-}" = "--package-check" ]; then
+  # debootstrap makes the clean machine that scripts/check-package.sh
+  # installs the package on.
+  packages+=(debootstrap)
 fi
 
 missing=()

@@ -164,5 +164,85 @@ TEST_F(EditorStartupTest, AcceptedNamesOpenTheUpperCasedFile) {
   }
 }
 
+// A picture named on the command line (a double-click in a file manager) is
+// drawn before the first key is asked for, and the editor works in its folder
+// under the file's own name: the work file and the save land beside it.
+TEST_F(EditorStartupTest, APictureNamedOnTheCommandLineOpensAtOnceInItsFolder) {
+  struct Row {
+    std::string diskName;  // in the folder "in"
+    std::string argument;  // relative to the working folder; "@" stands for its absolute path
+  };
+  const Row rows[] = {
+      {"HAUS.PXM", "in/HAUS.PXM"},
+      {"haus.pxm", "in/haus.pxm"},
+      {"Mein Bild mit langem Namen.PXM", "@/in/Mein Bild mit langem Namen.PXM"},
+      {"Ärger", "./in/Ärger"},
+  };
+  const std::string records = CrLfLines({"L", " 40 ", " 100 ", " 60 ", " 110 ", " 4 ", "j", "j"});
+  for (const Row& row : rows) {
+    ClearSnaps();
+    SCOPED_TRACE(row.argument);
+    ScratchDir rowDir("pxedit-argument");
+    fs::create_directory(rowDir / "in");
+    const std::string picture = PictureHeaderBytes("Argument") + records;
+    WriteFileBytes(rowDir / "in" / row.diskName, picture);
+    std::string argument = row.argument;
+    if (argument[0] == '@') argument = rowDir.path().string() + argument.substr(1);
+    // The first key asked for already finds the picture drawn; a point, F5, Esc.
+    ProgramResult result =
+        RunProgram(PXEDIT_PATH, Snap("drawn") + " {F5}{Esc}x", rowDir.path(), {argument});
+    EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+    std::optional<RgbImage> drawn = ReadPng(snaps / "drawn.png");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->At(40, 100), 0xAA0000u);
+    EXPECT_EQ(FileNames(rowDir.path()), std::vector<std::string>{"in"});
+    std::vector<std::string> written = FileNames(rowDir / "in");
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> expected = {"NEWLINE.DAT", row.diskName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    const std::string saved = ReadFileBytes(rowDir / "in" / row.diskName);
+    EXPECT_EQ(saved.substr(0, picture.size()), picture);
+    EXPECT_NE(saved.find("set\r\n", picture.size()), std::string::npos);
+  }
+}
+
+// What cannot be opened ends as a typed name's would, in the picture's folder;
+// what names no file the editor can keep is refused before any display starts.
+TEST_F(EditorStartupTest, APictureArgumentThatFailsEndsAsATypedNameOrIsRefused) {
+  struct Row {
+    std::string argument;
+    int status;
+    std::string stderrText;
+    std::vector<std::string> filesInSub;
+  };
+  const Row rows[] = {
+      {"sub/FREMD.PXM", 0, "", {"FREMD.PXM"}},
+      {"sub/NONE.PXM", 1, "pxedit: Fehler 53: Datei nicht gefunden\n", {"FREMD.PXM", "error.dat"}},
+      {"nowhere/B.PXM", 2, "pxedit: nowhere/: Fehler 76: Pfad nicht gefunden\n", {"FREMD.PXM"}},
+      {"sub/", 2, "pxedit: sub/: kein Dateiname\n", {"FREMD.PXM"}},
+      {"sub/\xE6\x97\xA5.PXM", 2, "pxedit: sub/\xE6\x97\xA5.PXM: der Name hat Zeichen, die Pixmora nicht schreiben kann\n",
+       {"FREMD.PXM"}},
+  };
+  for (const Row& row : rows) {
+    ClearSnaps();
+    SCOPED_TRACE(row.argument);
+    ScratchDir rowDir("pxedit-argument-fails");
+    fs::create_directory(rowDir / "sub");
+    WriteFileBytes(rowDir / "sub" / "FREMD.PXM", "Hallo\r\n");
+    ProgramResult result = RunProgram(PXEDIT_PATH, Snap("first") + "xx", rowDir.path(), {row.argument});
+    EXPECT_EQ(result.exitStatus, row.status);
+    EXPECT_EQ(result.stderrText.substr(0, row.stderrText.size()), row.stderrText);
+    if (row.status == 0) {
+      // The header test is said and waits for its key, as at a typed name.
+      EXPECT_EQ(Rows("first"), std::vector<std::string>{"Suche Datei...Datei gefunden, aber keine Pixmora Datei."});
+    }
+    std::vector<std::string> files = FileNames(rowDir / "sub");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, row.filesInSub);
+    EXPECT_EQ(FileNames(rowDir.path()), std::vector<std::string>{"sub"});
+  }
+}
+
 }  // namespace
 }  // namespace pxm::test

@@ -184,19 +184,20 @@ TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
   EXPECT_EQ(missingFolder.stderrText, "pxrender: Fehler 76 (Pfad nicht gefunden) beim Schreiben von nowhere/out.png\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
-  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  fs::create_directory(dir / "folder");
-  for (const char* target : {"pipe", "folder"}) {
+  ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.png");
+  for (const char* target : {"pipe.png", "folder.png"}) {
     SCOPED_TRACE(target);
     ProgramResult result = Pxrender(dir, {Sample("HAUS.PXM"), target});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.stderrText, std::string("pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Schreiben von ") +
                                      target + "\n");
   }
-  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
-  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.png"));
+  EXPECT_TRUE(fs::is_empty(dir / "folder.png"));
 
   // A link, here to a file not made yet, stays a link and its file gets the PNG.
+  fs::create_directory(dir / "folder");
   fs::create_symlink("folder/real.png", dir / "link.png");
   ProgramResult linked = Pxrender(dir, {Sample("HAUS.PXM"), "link.png"});
   EXPECT_EQ(linked.exitStatus, 0) << linked.stderrText;
@@ -233,6 +234,54 @@ TEST(PxrenderTest, OutputThatIsThePictureItselfIsRefused) {
     EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), picture);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
   }
+}
+
+// The output's name says what it holds: a name that says otherwise is refused
+// before anything is written; "-" sends the PNG down a pipe.
+TEST(PxrenderTest, OutputFormatFollowsTheName) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string output;  // the file written, "" for none
+    std::string magic;   // its first bytes
+    std::string message; // the start of standard error
+  } rows[] = {
+      {{"x.png"}, 0, "x.png", "\x89PNG", ""},
+      {{"X.PNG"}, 0, "X.PNG", "\x89PNG", ""},
+      {{"x.Gif", "--timelapse", "--frames", "2"}, 0, "x.Gif", "GIF89a", ""},
+      {{"x.png", "--timelapse"}, 2, "", "", "pxrender: x.png: --timelapse schreibt ein GIF, der Name muss auf .gif enden\n"},
+      {{"x.gif"}, 2, "", "", "pxrender: x.gif: ein GIF entsteht nur mit --timelapse, ein PNG braucht .png\n"},
+      {{"x.bmp"}, 2, "", "",
+       "pxrender: x.bmp: unbekanntes Format; die Ausgabe muss auf .png enden (mit --timelapse auf .gif)\n"},
+      {{"x.png.bak"}, 2, "", "", "pxrender: x.png.bak: unbekanntes Format"},
+      {{"x"}, 2, "", "", "pxrender: x: unbekanntes Format"},
+      {{"a.png/x"}, 2, "", "", "pxrender: a.png/x: unbekanntes Format"},
+      {{"-", "--timelapse"}, 2, "", "", "pxrender: --timelapse schreibt eine GIF-Datei, nicht auf die Standardausgabe\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.front() + (row.args.size() > 1 ? " " + row.args[1] : ""));
+    ScratchDir dir("pxrender-format");
+    std::vector<std::string> args = {Sample("HAUS.PXM")};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProgramResult result = Pxrender(dir, args);
+    EXPECT_EQ(result.exitStatus, row.status);
+    EXPECT_EQ(result.stderrText.substr(0, row.message.size()), row.message);
+    if (row.output.empty()) {
+      EXPECT_TRUE(fs::is_empty(dir.path()));
+    } else {
+      EXPECT_EQ(ReadFileBytes(dir / row.output).substr(0, row.magic.size()), row.magic);
+    }
+  }
+
+  ScratchDir dir("pxrender-stdout");
+  ASSERT_EQ(Pxrender(dir, {Sample("REGENBOG.PXM"), "file.png", "--scale", "2"}).exitStatus, 0);
+  ProgramResult piped = Pxrender(dir, {Sample("REGENBOG.PXM"), "-", "--scale", "2"});
+  EXPECT_EQ(piped.exitStatus, 0) << piped.stderrText;
+  EXPECT_EQ(piped.stdoutText, ReadFileBytes(dir / "file.png"));
+  ProgramResult thumbnail = Pxrender(dir, {"--thumbnail", "64", Sample("REGENBOG.PXM"), "-"});
+  EXPECT_EQ(thumbnail.exitStatus, 0) << thumbnail.stderrText;
+  EXPECT_EQ(thumbnail.stdoutText.substr(0, 4), "\x89PNG");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 // pxrender never opens a display, so it loads no window, X or sound library:

@@ -30,7 +30,33 @@
 namespace pxm::test {
 namespace {
 
-class WindowSmokeTest : public WindowTest {};
+class WindowSmokeTest : public WindowTest {
+ protected:
+  // Resizes the editor's window to 1000x700 and counts the pixels of the picture
+  // in it that differ from the PNG at scale 2, waiting up to three seconds for
+  // none to differ. The status line and soft keys (the last rows) and the
+  // cursor marker at the top-left pixel are not in the PNG.
+  int DifferingFromScaledPng(const std::string& window, const RgbImage& scaled) {
+    if (!Tool({"xdotool", "windowsize", window, "1000", "700"})) return -1;
+    // The window opened at 192,144 on the 1024x768 desktop.
+    const int left = 192 + (1000 - 640) / 2;
+    const int top = 144 + (700 - 480) / 2;
+    int differing = -1;
+    for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      std::optional<RgbImage> shot = Screenshot("scaled-window");
+      if (!shot) return -1;
+      differing = 0;
+      for (int y = 0; y < 420; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          if (x < 4 && y < 4) continue;
+          differing += shot->At(left + x, top + y) != scaled.At(x, y);
+        }
+      }
+    }
+    return differing;
+  }
+};
 
 TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
   // A German keyboard: its Y and Z keys are swapped against the US one, so a
@@ -144,26 +170,28 @@ TEST_F(WindowSmokeTest, TheWindowShowsThePixelsOfTheScaledPng) {
   ASSERT_TRUE(Keys({"space"}));
   ASSERT_TRUE(Type("farben"));
   ASSERT_TRUE(Keys({"Return", "space", "space", "space"}));
-  ASSERT_TRUE(Tool({"xdotool", "windowsize", window, "1000", "700"}));
-  // The window opened at 192,144 on the 1024x768 desktop.
-  const int left = 192 + (1000 - 640) / 2;
-  const int top = 144 + (700 - 480) / 2;
-  int differing = -1;
-  for (int attempt = 0; attempt < 30 && differing != 0; ++attempt) {
-    std::this_thread::sleep_for(100ms);
-    std::optional<RgbImage> shot = Screenshot("scaled-window");
-    ASSERT_TRUE(shot.has_value());
-    differing = 0;
-    // The editor's status line and soft keys (the last rows) and its cursor marker
-    // at the top-left pixel are not in the PNG.
-    for (int y = 0; y < 420; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        if (x < 4 && y < 4) continue;
-        differing += shot->At(left + x, top + y) != scaled->At(x, y);
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingFromScaledPng(window, *scaled), 0);
+}
+
+// What a file manager runs on a double-click, the menu entry's "pxedit %f": the
+// picture is in the window at once, before any key, and the editor works in
+// its folder.
+TEST_F(WindowSmokeTest, ADoubleClickedPictureIsShownAtOnce) {
+  if (!OnPath("import")) GTEST_SKIP() << "import is needed for screenshots";
+  fs::create_directory(dir_ / "Bilder");
+  fs::copy_file(fs::path(PIXMORA_SOURCE_DIR) / "samples" / "FARBEN.PXM", dir_ / "Bilder" / "farben.pxm");
+  ASSERT_TRUE(Tool({PXRENDER_PATH, "Bilder/farben.pxm", "scaled.png", "--scale", "2"}));
+  std::optional<RgbImage> scaled = ReadPng(dir_ / "scaled.png");
+  ASSERT_TRUE(scaled && scaled->width == 640 && scaled->height == 480);
+
+  std::unique_ptr<Child> program =
+      StartCreator({}, PXEDIT_PATH, "pxedit", {(dir_ / "Bilder" / "farben.pxm").string()});
+  ASSERT_TRUE(WaitForFirstFrame(*program, "pxedit")) << ReadFileBytes(dir_ / "pxedit.err");
+  const std::string window = FocusCreatorWindow("pxedit");
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(DifferingFromScaledPng(window, *scaled), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Bilder" / "NEWLINE.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "NEWLINE.DAT"));
 }
 
 // Fullscreen needs a window manager to carry it out; bare Xvfb has none.

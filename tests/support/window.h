@@ -36,9 +36,10 @@ class WindowTest : public ::testing::Test {
   // Starts pxnew (or another program) in the window, in the test's folder; its
   // output goes to LOG.out and LOG.err there.
   std::unique_ptr<Child> StartCreator(std::vector<EnvChange> extraEnv = {}, const char* program = PXNEW_PATH,
-                                      const std::string& log = "pxnew") {
+                                      const std::string& log = "pxnew", std::vector<std::string> args = {}) {
     ChildOptions options;
     options.argv = {program};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.workDir = dir_.path();
     options.outFile = dir_ / (log + ".out");
     options.errFile = dir_ / (log + ".err");
