@@ -31,6 +31,20 @@ struct RecordsCopy {
 // records; any doubt drops them.
 void KeepScreensAcrossCopy(const RecordsCopy& copy);
 
+// The work file cut back to at (a take-back), with the offset of its first
+// record: the kept screens whose replay stopped before the cut stay.
+struct RecordsCut {
+  FileIdentity before;
+  long long recordsStart = 0;
+  long long at = 0;
+  FileIdentity after;
+};
+void KeepScreensAcrossCut(const RecordsCut& cut);
+
+// From now on long replays keep the screens of more checkpoints, for the
+// redraws after take-backs.
+void KeepCheckpointsForTakeBacks();
+
 // Drops every kept screen: the next redraw replays the whole work file.
 void ForgetKeptScreens();
 
