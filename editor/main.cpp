@@ -13,6 +13,8 @@ constexpr char kHelp[] =
     "zeigt seinen Titel und baut es auf; dann wird mit den Pfeiltasten gezeichnet\n"
     "(F1 zeigt die Tasten). Jede Zeichnung kommt sofort in die Arbeitsdatei\n"
     "NEWLINE.DAT; F5 speichert sie ins Bild. Fehler werden in error.dat festgehalten.\n"
+    "Pixmoras Zusatz: Strg+Z (Ctrl+Z) nimmt die letzte Zeichnung zurück,\n"
+    "Strg+Y (Ctrl+Y) holt sie wieder.\n"
     "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n";
