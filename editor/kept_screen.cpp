@@ -60,14 +60,18 @@ struct KeptScreen {
 // Records between checkpoints, and how many are kept: a redraw after a
 // take-back replays at most about kCheckpointRecords records as long as it cuts
 // no deeper than kCheckpoints of them. Each is a whole screen, so until the
-// session takes a record back only the one nearest the end is kept.
+// session takes a record back only the two nearest the end are kept. Only
+// replays with the soft keys shown keep them: a take-back redraws as F2 does,
+// and the checkpoints of the help's and the menu's redraws would only push
+// those out.
 constexpr long long kCheckpointRecords = 1024;
 constexpr std::size_t kCheckpoints = 16;
+constexpr std::size_t kCheckpointsBeforeTakeBacks = 2;
 
 struct KeptScreens {
   std::array<KeptScreen, 2> screens;
   std::array<KeptScreen, kCheckpoints> checkpoints;
-  std::size_t checkpointsUsed = 1;
+  std::size_t checkpointsUsed = kCheckpointsBeforeTakeBacks;
   unsigned long long uses = 0;
 };
 
@@ -92,10 +96,10 @@ bool OnlyOwnAdditions(const KeptScreen& kept, const FileIdentity& now, long long
   return now.size - recordsStart == kept.recordsLength + added && now.modifiedNs == lastWritten;
 }
 
-// The bytes of channel 1 before the stop: the kept tail, and CR LF where reading goes on.
-bool StopStillFits(const KeptScreen& kept, long long recordsStart) {
+// The bytes of the channel before the stop: the kept tail, and CR LF where reading goes on.
+bool StopStillFits(const KeptScreen& kept, long long recordsStart, int channel = 1) {
   const std::string before =
-      ChannelBytesBefore(1, recordsStart + kept.stop, std::max(kept.tail.size(), kLineEnd.size()));
+      ChannelBytesBefore(channel, recordsStart + kept.stop, std::max(kept.tail.size(), kLineEnd.size()));
   if (!before.ends_with(kept.tail)) return false;
   return kept.ended || before.ends_with(kLineEnd);
 }
@@ -175,7 +179,8 @@ void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsS
 }
 
 // A checkpoint at the replay's position replaces those it passes (they were
-// kept for an older replay of the same start) or else the one furthest back.
+// kept for an older replay of the same start), or else a free slot, the one of
+// the same start furthest back, or the one furthest back.
 void KeepCheckpoint(const FileIdentity& file, long long recordsStart, int firstLine) {
   const long long stop = ChannelOffset(1);
   if (ChangedWhileRead(file)) return;
@@ -183,13 +188,10 @@ void KeepCheckpoint(const FileIdentity& file, long long recordsStart, int firstL
   for (KeptScreen& kept : checkpoints) {
     if (SameStart(kept) && kept.stop >= stop - recordsStart) kept.valid = false;
   }
+  auto rank = [](const KeptScreen& kept) { return kept.valid ? (SameStart(kept) ? 1 : 2) : 0; };
   KeptScreen* slot = &checkpoints[0];
   for (KeptScreen& kept : checkpoints) {
-    if (!kept.valid) {
-      slot = &kept;
-      break;
-    }
-    if (kept.stop < slot->stop) slot = &kept;
+    if (rank(kept) < rank(*slot) || (rank(kept) == rank(*slot) && kept.stop < slot->stop)) slot = &kept;
   }
   slot->valid = false;
   KeepScreenAt(*slot, file, recordsStart, firstLine, stop, false);
@@ -205,6 +207,7 @@ bool ReplayWithCheckpoints(const FileIdentity& file, long long recordsStart, int
     const ReplayStop stop = RenderRecordsFor(1, editor.record, kCheckpointRecords);
     if (stop != ReplayStop::CountReached) return stop == ReplayStop::EndRecord;
     replayed += kCheckpointRecords;
+    if (!SoftKeysShown()) continue;
     const long long at = ChannelOffset(1);
     const double recordsLeft = static_cast<double>(file.size - at) * static_cast<double>(replayed) /
                                static_cast<double>(std::max(1LL, at - from));
@@ -270,6 +273,19 @@ void KeepScreensAcrossCut(const RecordsCut& cut) {
     kept.recordsLength = cut.after.size - cut.recordsStart;
     kept.recordsStart = cut.recordsStart;
   });
+}
+
+long long KeptRecordStartBefore(int channel, long long recordsStart, long long offset) {
+  const FileIdentity file = ChannelFileIdentity(channel);
+  long long found = recordsStart;
+  ForEachKept([&](KeptScreen& kept) {
+    // A replay ended by a byte 0x1A stopped inside a line.
+    if (!kept.valid || kept.ended) return;
+    const long long stop = recordsStart + kept.stop;
+    if (stop >= offset || stop <= found) return;
+    if (OnlyOwnAdditions(kept, file, recordsStart) && StopStillFits(kept, recordsStart, channel)) found = stop;
+  });
+  return found;
 }
 
 void KeepCheckpointsForTakeBacks() { Kept().checkpointsUsed = kCheckpoints; }

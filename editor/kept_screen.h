@@ -41,6 +41,11 @@ struct RecordsCut {
 };
 void KeepScreensAcrossCut(const RecordsCut& cut);
 
+// The last offset before offset where a kept screen's replay stopped, in the
+// work file open for input on channel, with its first record at recordsStart:
+// a record begins there. recordsStart when no kept screen fits.
+long long KeptRecordStartBefore(int channel, long long recordsStart, long long offset);
+
 // From now on long replays keep the screens of more checkpoints, for the
 // redraws after take-backs.
 void KeepCheckpointsForTakeBacks();

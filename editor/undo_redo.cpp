@@ -1,11 +1,14 @@
-// Where the records of the work file begin is read once, as the replay reads
-// them, and then kept: the editor knows what it appends and what it cuts, so
-// the next take-back reads only the records appended since, and only a work
-// file changed some other way (the header rewrite's new file, a change from
-// outside) is read again from its first record. The file can be cut only at a
-// line end; a record that begins inside a line goes back with the one before.
+// Where the records of the work file begin is read as the replay reads them and
+// then kept: the editor knows what it appends and what it cuts, so the next
+// take-back reads only the records appended since, and only a work file changed
+// some other way (the header rewrite's new file, a change from outside) is read
+// again. Reading starts where a kept screen's replay stopped, a record start
+// near the end, and goes further back, to the next such place or to the first
+// record, only once the take-backs reach it. The file can be cut only at a line
+// end; a record that begins inside a line goes back with the one before.
 #include "editor/undo_redo.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct RecordStarts {
   FileIdentity file;
   long long appendedMark = 0;  // AppendedTo(file).bytes at that time
   long long recordsStart = 0;  // offset of the first record
+  // The record starts from origin on, a record start itself.
+  long long origin = 0;
   std::vector<long long> starts;
 };
 
@@ -59,26 +64,44 @@ void NoteFile(RecordStarts& records, const FileIdentity& file) {
   records.known = true;
 }
 
+void ReadStarts(int channel, std::vector<long long>& starts,
+                long long until = std::numeric_limits<long long>::max()) {
+  try {
+    ReadRecordStarts(channel, starts, until);
+  } catch (const RuntimeError&) {
+    // Lines the replay would refuse, behind an "end" record where it never
+    // reads: from the record they begin on to the end they go back as one.
+  }
+}
+
 // Brings the record starts up to the work file as it is now, on channel, which
 // is left open for input on the work file.
 void ReadNewRecords(RecordStarts& records, int channel) {
   const FileIdentity now = ChannelFileIdentity(1);
   const PictureFile work = PictureInCurrentFolder(editor.workFileName, NameFrom::kProgram);
+  long long from = records.file.size;
   if (OnlyOwnAdditions(records, now)) {
     OpenChannel(channel, editor.workFileName, ChannelMode::Input, NameFrom::kProgram);
-    SeekChannel(channel, records.file.size, 1);
   } else {
     records.starts.clear();
     OpenPicture(channel, work);
     records.recordsStart = ChannelOffset(channel);
+    records.origin = KeptRecordStartBefore(channel, records.recordsStart, now.size);
+    from = records.origin;
   }
-  try {
-    ReadRecordStarts(channel, records.starts);
-  } catch (const RuntimeError&) {
-    // Lines the replay would refuse, behind an "end" record where it never
-    // reads: from the record they begin on to the end they go back as one.
-  }
+  SeekChannel(channel, from, 1);
+  ReadStarts(channel, records.starts);
   NoteFile(records, now);
+}
+
+// The starts before origin, back to the next place known to begin a record.
+void ReadEarlierRecords(RecordStarts& records, int channel) {
+  const long long from = KeptRecordStartBefore(channel, records.recordsStart, records.origin);
+  std::vector<long long> earlier;
+  SeekChannel(channel, from, 1);
+  ReadStarts(channel, earlier, records.origin);
+  records.starts.insert(records.starts.begin(), earlier.begin(), earlier.end());
+  records.origin = from;
 }
 
 bool StartsLine(int channel, long long offset, long long recordsStart) {
@@ -108,7 +131,11 @@ void TakeBackRecord() {
     const int channel = LowestFreeChannel();
     ReadNewRecords(records, channel);
     std::vector<long long>& starts = records.starts;
-    while (!starts.empty() && !StartsLine(channel, starts.back(), records.recordsStart)) starts.pop_back();
+    for (;;) {
+      while (!starts.empty() && !StartsLine(channel, starts.back(), records.recordsStart)) starts.pop_back();
+      if (!starts.empty() || records.origin <= records.recordsStart) break;
+      ReadEarlierRecords(records, channel);
+    }
     if (starts.empty()) {
       CloseChannel(channel);
       Beep();

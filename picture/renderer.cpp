@@ -137,9 +137,15 @@ constexpr std::string_view kKeywordTexts[] = {keyword::kLineMatch,  keyword::kFi
 using Stop = ReplayStop;
 
 // Replays (Draw) or only reads records. A reader of record starts notes where
-// each begins and reads on past "end" records, which the editor appends behind.
+// each begins, up to an offset, and reads on past "end" records, which the
+// editor appends behind.
+struct StartsWanted {
+  std::vector<long long>& starts;
+  long long until;
+};
+
 template <bool Draw>
-Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords, std::vector<long long>* starts = nullptr) {
+Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords, StartsWanted* wanted = nullptr) {
   detail::Channel& source = detail::InputChannel(channel);
   // A keyword recognised in place is written into recordKeyword only when the
   // replay ends, however it ends, since nothing reads it before.
@@ -154,7 +160,11 @@ Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords, std:
   for (long long count = 0; count < maxRecords; ++count) {
     if (detail::AtEnd(source)) return Stop::FileEnd;
     record.recordLine = source.line;
-    if (starts != nullptr) starts->push_back(source.endOffset - (source.end - source.pos));
+    if (wanted != nullptr) {
+      const long long offset = source.endOffset - (source.end - source.pos);
+      if (offset >= wanted->until) return Stop::CountReached;
+      wanted->starts.push_back(offset);
+    }
     Keyword keyword = ReadPlainKeyword(source);
     lastPlain = keyword;
     if (keyword == Keyword::Other) {
@@ -197,9 +207,10 @@ ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxR
   return RenderUpTo<true>(channel, record, maxRecords);
 }
 
-void ReadRecordStarts(int channel, std::vector<long long>& starts) {
+void ReadRecordStarts(int channel, std::vector<long long>& starts, long long until) {
   RecordVariables scratch;
-  RenderUpTo<false>(channel, scratch, std::numeric_limits<long long>::max(), &starts);
+  StartsWanted wanted{starts, until};
+  RenderUpTo<false>(channel, scratch, std::numeric_limits<long long>::max(), &wanted);
 }
 
 std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view fill) {

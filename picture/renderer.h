@@ -2,6 +2,7 @@
 // it is read: nothing of the picture is kept in memory.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +50,12 @@ bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecord
 enum class ReplayStop { CountReached, FileEnd, EndRecord };
 ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxRecords);
 
-// Reads the records from the channel's position to the end of the file, as the
-// replay reads them but drawing nothing and reading on past "end" records,
-// adding to starts the offset each begins at. A field the replay would refuse
-// raises its error, as the replay does.
-void ReadRecordStarts(int channel, std::vector<long long>& starts);
+// Reads the records from the channel's position to the end of the file, or to
+// the first that begins at until or later, as the replay reads them but drawing
+// nothing and reading on past "end" records, adding to starts the offset each
+// begins at. A field the replay would refuse raises its error, as the replay
+// does.
+void ReadRecordStarts(int channel, std::vector<long long>& starts,
+                      long long until = std::numeric_limits<long long>::max());
 
 }  // namespace pxm
