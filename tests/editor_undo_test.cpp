@@ -118,25 +118,43 @@ TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
 
 // Thousands of records, so that the redraws after the take-backs start from the
 // screens kept part way through earlier replays, and past the first of them.
+// The records of a seeded picture's bytes, counted by their keyword lines.
+int SeededRecords(const std::string& bytes) {
+  int records = 0;
+  int line = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++line) {
+    const std::size_t end = bytes.find("\r\n", at);
+    const std::string text = bytes.substr(at, end - at);
+    if (line >= 8 && (text == "L" || text == "E" || text == "P" || text == "set" || text == "t")) ++records;
+    at = end == std::string::npos ? bytes.size() : end + 2;
+  }
+  return records;
+}
+
 TEST_F(EditorUndoTest, LongTakeBacksShowTheRecordsLeft) {
   struct Step {
     std::string keys;
-    std::string work;
-    EditorState state;
-    ShownScreen shown;
+    int records;
+    std::string work = {};
+    EditorState state = {};
+    ShownScreen shown = {};
   };
   for (int mode : {12, 13}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     Load(SeededPicture(41, mode, 2500));
     const std::string loaded = ReadFileBytes("NEWLINE.DAT");
-    std::vector<Step> steps;
-    for (const char* keys :
-         {"{Ctrl+Z}", "{Ctrl+Z 40}", "{Ctrl+Z 500}", "{Ctrl+Y 300}", "{Right 9} {Ctrl+Z 1300}", "{Ctrl+Z 50}"}) {
-      Keys(keys);
-      steps.push_back({keys, ReadFileBytes("NEWLINE.DAT"), editor, Shown()});
+    std::vector<Step> steps = {{"{Ctrl+Z}", 2499},     {"{Ctrl+Z 40}", 2459},
+                               {"{Ctrl+Z 500}", 1959}, {"{Ctrl+Y 300}", 2259},
+                               {"{Right 9} {Ctrl+Z 1300}", 960}, {"{Ctrl+Z 50}", 910}};
+    for (Step& step : steps) {
+      Keys(step.keys);
+      step.work = ReadFileBytes("NEWLINE.DAT");
+      step.state = editor;
+      step.shown = Shown();
     }
     for (const Step& step : steps) {
       SCOPED_TRACE(step.keys);
+      EXPECT_EQ(SeededRecords(step.work), step.records);
       EXPECT_EQ(loaded.compare(0, step.work.size(), step.work), 0) << "not a prefix of the loaded records";
       WriteFileBytes("NEWLINE.DAT", step.work);
       const ShownScreen expected = ScreenOfUnchangedSession(step.state);
