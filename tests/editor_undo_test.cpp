@@ -59,7 +59,12 @@ struct UndoCase {
   int beeps;
   // The header afterwards, when the menu rewrote it.
   std::string header = "";
+  // The records loaded, when not kLoaded.
+  std::string loaded = "";
 };
+
+// Two points of which the second begins inside the line the first ends on.
+const std::string kSharedLine = CrLfLines({"set", " 1 ", " 2 ", " 3 ,set", " 4 ", " 5 ", " 6 "});
 
 TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
   const std::vector<UndoCase> cases = {
@@ -83,11 +88,14 @@ TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
        kLoaded + PointAt(30, 30) + PointAt(35, 30), 0, PictureHeaderBytes("Neu", " 12 ")},
       {"a fill", "12", "{Right 50}{Down 50}p", "{Ctrl+Z}", kLoaded, 0},
       {"mode 13", "13", kTwoPoints, "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0},
+      {"records behind an end record", "12", kTwoPoints, "{Ctrl+Z}", kLoaded + "end\r\n" + PointAt(30, 30), 0, "",
+       kLoaded + "end\r\n"},
+      {"a record inside a line goes with the one before", "12", "", "{Ctrl+Z}", kLoaded, 0, "", kLoaded + kSharedLine},
       {"mode 13, redo", "13", "+++" + kTwoPoints + "{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Y}", kLoaded + PointAt(30, 30, 4), 0},
   };
   for (const UndoCase& row : cases) {
     SCOPED_TRACE(row.name);
-    Load(PictureHeaderBytes("Bild", row.modeLine) + kLoaded);
+    Load(PictureHeaderBytes("Bild", row.modeLine) + (row.loaded.empty() ? kLoaded : row.loaded));
     Keys(row.keys);
     const std::string before = ReadFileBytes("NEWLINE.DAT");
     const EditorState state = editor;
