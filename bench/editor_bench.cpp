@@ -24,6 +24,7 @@
 #include "picture_workloads.h"
 #include "services/display_backend.h"
 #include "services/keyboard.h"
+#include "services/keys.h"
 #include "services/traps.h"
 #include "services/traps_testing.h"
 #include "display/headless_display.h"
@@ -100,6 +101,10 @@ BENCHMARK(BM_FillKeyToFrame)->Unit(benchmark::kMillisecond);
 // records of the editor's mix. One session stays loaded for all the figures of
 // a size; before the first, one F2 has replayed the whole file, as the first F2
 // of a session does (the first F1 starts from the screen the load replayed).
+// Ctrl+Z takes the last record back and redraws: the first of the session
+// (which reads where the records begin, after the title change has made the
+// work file anew), then one after another with the record brought back by an
+// untimed Ctrl+Y each time; and Ctrl+Y the same way round.
 namespace {
 
 // Keys are handed to the keyboard before each command; the display only
@@ -146,7 +151,12 @@ class RedrawSession {
   fs::path folder_;
 };
 
-enum class Redraw { F2, Fill, HelpReturn, MenuEsc, F2Whole, TitleChange };
+enum class Redraw { F2, Fill, HelpReturn, MenuEsc, F2Whole, TitleChange, TakeBack, BringBack };
+
+void DispatchTyped(std::string_view key) {
+  pxm::editor.key = key;
+  pxm::DispatchKey();
+}
 
 void BM_RedrawKeyToFrame(benchmark::State& state, Redraw redraw, int records) {
   RedrawSession::For(records);
@@ -161,14 +171,25 @@ void BM_RedrawKeyToFrame(benchmark::State& state, Redraw redraw, int records) {
         Press("{F2}");
         break;
       case Redraw::TitleChange: Press("{F3}1Neu{Enter}{Esc}"); break;
+      case Redraw::TakeBack: DispatchTyped(pxm::key::kCtrlZ); break;
+      case Redraw::BringBack:
+        state.PauseTiming();
+        DispatchTyped(pxm::key::kCtrlZ);
+        state.ResumeTiming();
+        DispatchTyped(pxm::key::kCtrlY);
+        break;
     }
     if (redraw == Redraw::Fill) {
-      pxm::editor.key = "p";
-      pxm::DispatchKey();
+      DispatchTyped("p");
     } else {
       pxm::CheckPoint();
     }
     ShowFrame();
+    if (redraw == Redraw::TakeBack) {
+      state.PauseTiming();
+      DispatchTyped(pxm::key::kCtrlY);
+      state.ResumeTiming();
+    }
   }
 }
 
@@ -179,12 +200,15 @@ const bool kRedrawBenchmarks = [] {
   const std::pair<const char*, Redraw> kinds[] = {
       {"F2Whole", Redraw::F2Whole}, {"F2", Redraw::F2},
       {"F1Return", Redraw::HelpReturn}, {"F3Esc", Redraw::MenuEsc},
-      {"TitleChange", Redraw::TitleChange}, {"p", Redraw::Fill}};
+      {"TitleChange", Redraw::TitleChange}, {"CtrlZFirst", Redraw::TakeBack},
+      {"CtrlZ", Redraw::TakeBack}, {"CtrlY", Redraw::BringBack}, {"p", Redraw::Fill}};
   for (int records : {1000, 1000000}) {
     for (const auto& [name, redraw] : kinds) {
-      benchmark::RegisterBenchmark(("BM_RedrawKeyToFrame/" + std::string(name) + "/" + std::to_string(records)).c_str(),
-                                   BM_RedrawKeyToFrame, redraw, records)
-          ->Unit(benchmark::kMillisecond);
+      auto* benchmark =
+          benchmark::RegisterBenchmark(("BM_RedrawKeyToFrame/" + std::string(name) + "/" + std::to_string(records)).c_str(),
+                                       BM_RedrawKeyToFrame, redraw, records)
+              ->Unit(benchmark::kMillisecond);
+      if (std::string_view(name) == "CtrlZFirst") benchmark->Iterations(1);
     }
   }
   return true;

@@ -25,6 +25,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"home", {true, scan::kHome}},      {"end", {true, scan::kEnd}},
     {"pgup", {true, scan::kPgUp}},      {"pgdn", {true, scan::kPgDn}},
     {"ins", {true, scan::kIns}},        {"del", {true, scan::kDel}},
+    {"ctrl+y", {false, ascii::kCtrlY}}, {"ctrl+z", {false, ascii::kCtrlZ}},
 };
 
 std::string Lower(std::string_view text) {

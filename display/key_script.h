@@ -1,7 +1,7 @@
 // Key scripts: the keys the headless display types, written as UTF-8 text. Each
 // character is one press (others as their code page 437 code; characters without
 // one are skipped), line ends are ignored, named keys stand in braces ({Enter},
-// {F1}, {Right 25} for 25 presses, {{} and {}} for the braces themselves), and
+// {F1}, {Ctrl+Z}, {Right 25} for 25 presses, {{} and {}} for the braces themselves), and
 // {snap NAME} asks for a snapshot at the next request for a key.
 #pragma once
 

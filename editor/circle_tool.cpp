@@ -1,7 +1,7 @@
 #include "editor/circle_tool.h"
 
 #include "editor/editor_state.h"
-#include "picture/record_writer.h"
+#include "editor/undo_redo.h"
 #include "services/drawing.h"
 #include "services/rounding.h"
 
@@ -19,7 +19,7 @@ void AdvanceCircleTool() {
   } else if (editor.circleStage == 1) {
     editor.nextStage = 2;
   } else if (editor.circleStage == 2) {
-    WriteRecord(1, CircleRecord{editor.endX, editor.endY, editor.radius, editor.colour});
+    RecordDrawing(CircleRecord{editor.endX, editor.endY, editor.radius, editor.colour});
     editor.toolMode = 0;
     editor.cursorX = editor.endX;
     editor.cursorY = editor.endY;

@@ -15,12 +15,19 @@
 // comes later, so its kept screen is the whole picture until the file changes.
 // A line-by-line copy into a new file (the work file made from the picture, the
 // header rewrite) takes the kept screens along when the records came across
-// unchanged, which their length shows. Any doubt replays every record, which is
-// always right.
+// unchanged, which their length shows. A take-back that cuts the work file
+// keeps the screens whose stop lies before the cut. Any doubt replays every
+// record, which is always right.
+//
+// A long replay also keeps checkpoints: the screen after every few thousand
+// records near the end of the file, where a take-back cuts, so that the redraw
+// after it replays from the last checkpoint before the cut rather than from the
+// first record.
 #include "editor/kept_screen.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "editor/editor_state.h"
@@ -50,14 +57,33 @@ struct KeptScreen {
   unsigned long long lastUse = 0;
 };
 
+// Records between checkpoints, and how many are kept: a redraw after a
+// take-back replays at most about kCheckpointRecords records as long as it cuts
+// no deeper than kCheckpoints of them. Each is a whole screen, so until the
+// session takes a record back only the two nearest the end are kept. Only
+// replays with the soft keys shown keep them: a take-back redraws as F2 does,
+// and the checkpoints of the help's and the menu's redraws would only push
+// those out.
+constexpr long long kCheckpointRecords = 1024;
+constexpr std::size_t kCheckpoints = 16;
+constexpr std::size_t kCheckpointsBeforeTakeBacks = 2;
+
 struct KeptScreens {
   std::array<KeptScreen, 2> screens;
+  std::array<KeptScreen, kCheckpoints> checkpoints;
+  std::size_t checkpointsUsed = kCheckpointsBeforeTakeBacks;
   unsigned long long uses = 0;
 };
 
 KeptScreens& Kept() {
   static KeptScreens kept;
   return kept;
+}
+
+template <typename Visit>
+void ForEachKept(Visit visit) {
+  for (KeptScreen& kept : Kept().screens) visit(kept);
+  for (KeptScreen& kept : Kept().checkpoints) visit(kept);
 }
 
 // True when the file is the kept one with nothing added but the editor's records.
@@ -70,20 +96,27 @@ bool OnlyOwnAdditions(const KeptScreen& kept, const FileIdentity& now, long long
   return now.size - recordsStart == kept.recordsLength + added && now.modifiedNs == lastWritten;
 }
 
-// The bytes of channel 1 before the stop: the kept tail, and CR LF where reading goes on.
-bool StopStillFits(const KeptScreen& kept, long long recordsStart) {
+// The bytes of the channel before the stop: the kept tail, and CR LF where reading goes on.
+bool StopStillFits(const KeptScreen& kept, long long recordsStart, int channel = 1) {
   const std::string before =
-      ChannelBytesBefore(1, recordsStart + kept.stop, std::max(kept.tail.size(), kLineEnd.size()));
+      ChannelBytesBefore(channel, recordsStart + kept.stop, std::max(kept.tail.size(), kLineEnd.size()));
   if (!before.ends_with(kept.tail)) return false;
   return kept.ended || before.ends_with(kLineEnd);
 }
 
+bool SameStart(const KeptScreen& kept) {
+  return kept.valid && kept.screen.Mode() == CurrentScreenMode() && kept.screen.SameStartNow();
+}
+
+// Of the screens the file still fits, the one that leaves the fewest records to replay.
 KeptScreen* UsableScreen(const FileIdentity& now, long long recordsStart) {
-  for (KeptScreen& kept : Kept().screens) {
-    if (!kept.valid || kept.screen.Mode() != CurrentScreenMode() || !kept.screen.SameStartNow()) continue;
-    if (OnlyOwnAdditions(kept, now, recordsStart) && StopStillFits(kept, recordsStart)) return &kept;
-  }
-  return nullptr;
+  KeptScreen* best = nullptr;
+  auto later = [](const KeptScreen& a, const KeptScreen& b) { return a.ended != b.ended ? a.ended : a.stop > b.stop; };
+  ForEachKept([&](KeptScreen& kept) {
+    if (!SameStart(kept) || (best != nullptr && !later(kept, *best))) return;
+    if (OnlyOwnAdditions(kept, now, recordsStart) && StopStillFits(kept, recordsStart)) best = &kept;
+  });
+  return best;
 }
 
 // The slot a new screen goes to: the one kept for the same start, else the
@@ -91,7 +124,7 @@ KeptScreen* UsableScreen(const FileIdentity& now, long long recordsStart) {
 KeptScreen& SlotForNewScreen() {
   auto& screens = Kept().screens;
   for (KeptScreen& kept : screens) {
-    if (kept.valid && kept.screen.Mode() == CurrentScreenMode() && kept.screen.SameStartNow()) return kept;
+    if (SameStart(kept)) return kept;
   }
   // An empty slot counts as used longest ago.
   auto used = [](const KeptScreen& kept) { return kept.valid ? kept.lastUse : 0; };
@@ -107,21 +140,15 @@ void NoteFile(KeptScreen& kept, const FileIdentity& file, long long recordsStart
   kept.lastUse = ++Kept().uses;
 }
 
-// Keeps what the replay just left on the screen, if where it stopped can be
-// gone on from.
-void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsStart, int firstLine, bool ended) {
-  kept.valid = false;
-  const long long stop = ChannelOffset(1);
-  // Written by someone while it was read: nothing about it is sure.
+// Written by someone while it was read: nothing about it is sure.
+bool ChangedWhileRead(const FileIdentity& file) {
   const FileIdentity after = ChannelFileIdentity(1);
-  if (!after.SameFile(file) || after.size != file.size || after.modifiedNs != file.modifiedNs) return;
-  if (!ended && stop != file.size) {
-    // Only a byte 0x1A ends the reading before the end of the file; nothing
-    // after it is ever read.
-    if (ChannelBytesBefore(1, stop + 1, 1) != "\x1A") return;
-    ended = true;
-  }
-  if (!ended && QuoteOpenAtEnd(1)) return;
+  return !after.SameFile(file) || after.size != file.size || after.modifiedNs != file.modifiedNs;
+}
+
+// Keeps the screen as the replay has left it at stop, if reading can go on from there.
+void KeepScreenAt(KeptScreen& kept, const FileIdentity& file, long long recordsStart, int firstLine, long long stop,
+                  bool ended) {
   const std::size_t tailLength = std::min(kTailBytes, static_cast<std::size_t>(stop - recordsStart));
   const std::string before = ChannelBytesBefore(1, stop, std::max(tailLength, kLineEnd.size()));
   if (!ended && !before.ends_with(kLineEnd)) return;
@@ -135,33 +162,85 @@ void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsS
   kept.valid = true;
 }
 
+// Keeps what the replay just left on the screen, if where it stopped can be
+// gone on from.
+void KeepReplayed(KeptScreen& kept, const FileIdentity& file, long long recordsStart, int firstLine, bool ended) {
+  kept.valid = false;
+  const long long stop = ChannelOffset(1);
+  if (ChangedWhileRead(file)) return;
+  if (!ended && stop != file.size) {
+    // Only a byte 0x1A ends the reading before the end of the file; nothing
+    // after it is ever read.
+    if (ChannelBytesBefore(1, stop + 1, 1) != "\x1A") return;
+    ended = true;
+  }
+  if (!ended && QuoteOpenAtEnd(1)) return;
+  KeepScreenAt(kept, file, recordsStart, firstLine, stop, ended);
+}
+
+// A checkpoint at the replay's position replaces those it passes (they were
+// kept for an older replay of the same start), or else a free slot, the one of
+// the same start furthest back, or the one furthest back.
+void KeepCheckpoint(const FileIdentity& file, long long recordsStart, int firstLine) {
+  const long long stop = ChannelOffset(1);
+  if (ChangedWhileRead(file)) return;
+  const std::span<KeptScreen> checkpoints(Kept().checkpoints.data(), Kept().checkpointsUsed);
+  for (KeptScreen& kept : checkpoints) {
+    if (SameStart(kept) && kept.stop >= stop - recordsStart) kept.valid = false;
+  }
+  auto rank = [](const KeptScreen& kept) { return kept.valid ? (SameStart(kept) ? 1 : 2) : 0; };
+  KeptScreen* slot = &checkpoints[0];
+  for (KeptScreen& kept : checkpoints) {
+    if (rank(kept) < rank(*slot) || (rank(kept) == rank(*slot) && kept.stop < slot->stop)) slot = &kept;
+  }
+  slot->valid = false;
+  KeepScreenAt(*slot, file, recordsStart, firstLine, stop, false);
+}
+
+// Replays channel 1 to its end, keeping checkpoints on the way once the end is
+// near: the records left are estimated from the bytes per record so far.
+// True when it stopped at an "end" record.
+bool ReplayWithCheckpoints(const FileIdentity& file, long long recordsStart, int firstLine) {
+  const long long from = ChannelOffset(1);
+  long long replayed = 0;
+  for (;;) {
+    const ReplayStop stop = RenderRecordsFor(1, editor.record, kCheckpointRecords);
+    if (stop != ReplayStop::CountReached) return stop == ReplayStop::EndRecord;
+    replayed += kCheckpointRecords;
+    if (!SoftKeysShown()) continue;
+    const long long at = ChannelOffset(1);
+    const double recordsLeft = static_cast<double>(file.size - at) * static_cast<double>(replayed) /
+                               static_cast<double>(std::max(1LL, at - from));
+    if (recordsLeft <= static_cast<double>(kCheckpointRecords * static_cast<long long>(Kept().checkpointsUsed))) {
+      KeepCheckpoint(file, recordsStart, firstLine);
+    }
+  }
+}
+
 }  // namespace
 
 void ReplayFromKeptScreen() {
   const FileIdentity file = ChannelFileIdentity(1);
   const long long recordsStart = ChannelOffset(1);
   const int firstLine = ChannelLine(1);
-  KeptScreen* kept = UsableScreen(file, recordsStart);
-  if (kept == nullptr) {
-    const bool ended = RenderRecordsToEnd(1, editor.record) == ReplayEnd::EndRecord;
-    KeepReplayed(SlotForNewScreen(), file, recordsStart, firstLine, ended);
-    return;
+  if (KeptScreen* kept = UsableScreen(file, recordsStart)) {
+    kept->screen.PutBack();
+    editor.record = kept->record;
+    if (kept->ended) {
+      // Nothing more is drawn; only what was appended since is noted.
+      NoteFile(*kept, file, recordsStart);
+      return;
+    }
+    SeekChannel(1, recordsStart + kept->stop, firstLine + kept->stopLine);
   }
-  kept->screen.PutBack();
-  editor.record = kept->record;
-  if (kept->ended) {
-    // Nothing more is drawn; only what was appended since is noted.
-    NoteFile(*kept, file, recordsStart);
-    return;
-  }
-  SeekChannel(1, recordsStart + kept->stop, firstLine + kept->stopLine);
-  const bool ended = RenderRecordsToEnd(1, editor.record) == ReplayEnd::EndRecord;
-  KeepReplayed(*kept, file, recordsStart, firstLine, ended);
+  const bool ended = ReplayWithCheckpoints(file, recordsStart, firstLine);
+  // The screen at the end goes to the start's own slot, never over a checkpoint.
+  KeepReplayed(SlotForNewScreen(), file, recordsStart, firstLine, ended);
 }
 
 void KeepScreensAcrossCopy(const RecordsCopy& copy) {
-  for (KeptScreen& kept : Kept().screens) {
-    if (!kept.valid) continue;
+  ForEachKept([&copy](KeptScreen& kept) {
+    if (!kept.valid) return;
     const long long recordsStart = copy.recordsStart >= 0 ? copy.recordsStart : kept.recordsStart;
     const bool readWhole = !kept.ended && kept.stop == kept.recordsLength &&
                            AppendedTo(copy.from).bytes == kept.appendedMark;
@@ -171,17 +250,48 @@ void KeepScreensAcrossCopy(const RecordsCopy& copy) {
     if (recordsStart < 0 || !(copy.wholeFileCopied || readWhole) ||
         !OnlyOwnAdditions(kept, copy.from, recordsStart)) {
       kept.valid = false;
-      continue;
+      return;
     }
     kept.file = copy.to;
     kept.appendedMark = AppendedTo(copy.to).bytes;
     kept.recordsLength = copy.from.size - recordsStart;
     kept.recordsStart = -1;
-  }
+  });
 }
 
+void KeepScreensAcrossCut(const RecordsCut& cut) {
+  ForEachKept([&cut](KeptScreen& kept) {
+    if (!kept.valid) return;
+    // A screen that replayed part of what went is wrong now; the others show
+    // records that are all still there.
+    if (!OnlyOwnAdditions(kept, cut.before, cut.recordsStart) || cut.recordsStart + kept.stop > cut.at) {
+      kept.valid = false;
+      return;
+    }
+    kept.file = cut.after;
+    kept.appendedMark = AppendedTo(cut.after).bytes;
+    kept.recordsLength = cut.after.size - cut.recordsStart;
+    kept.recordsStart = cut.recordsStart;
+  });
+}
+
+long long KeptRecordStartBefore(int channel, long long recordsStart, long long offset) {
+  const FileIdentity file = ChannelFileIdentity(channel);
+  long long found = recordsStart;
+  ForEachKept([&](KeptScreen& kept) {
+    // A replay ended by a byte 0x1A stopped inside a line.
+    if (!kept.valid || kept.ended) return;
+    const long long stop = recordsStart + kept.stop;
+    if (stop >= offset || stop <= found) return;
+    if (OnlyOwnAdditions(kept, file, recordsStart) && StopStillFits(kept, recordsStart, channel)) found = stop;
+  });
+  return found;
+}
+
+void KeepCheckpointsForTakeBacks() { Kept().checkpointsUsed = kCheckpoints; }
+
 void ForgetKeptScreens() {
-  for (KeptScreen& kept : Kept().screens) kept.valid = false;
+  ForEachKept([](KeptScreen& kept) { kept.valid = false; });
 }
 
 }  // namespace pxm

@@ -31,6 +31,25 @@ struct RecordsCopy {
 // records; any doubt drops them.
 void KeepScreensAcrossCopy(const RecordsCopy& copy);
 
+// The work file cut back to at (a take-back), with the offset of its first
+// record: the kept screens whose replay stopped before the cut stay.
+struct RecordsCut {
+  FileIdentity before;
+  long long recordsStart = 0;
+  long long at = 0;
+  FileIdentity after;
+};
+void KeepScreensAcrossCut(const RecordsCut& cut);
+
+// The last offset before offset where a kept screen's replay stopped, in the
+// work file open for input on channel, with its first record at recordsStart:
+// a record begins there. recordsStart when no kept screen fits.
+long long KeptRecordStartBefore(int channel, long long recordsStart, long long offset);
+
+// From now on long replays keep the screens of more checkpoints, for the
+// redraws after take-backs.
+void KeepCheckpointsForTakeBacks();
+
 // Drops every kept screen: the next redraw replays the whole work file.
 void ForgetKeptScreens();
 

@@ -16,6 +16,7 @@
 #include "editor/line_tool.h"
 #include "editor/points_and_fill.h"
 #include "editor/status_line.h"
+#include "editor/undo_redo.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
 
@@ -32,7 +33,7 @@ struct KeyCommand {
 
 void Nothing() {}
 
-const std::array<KeyCommand, 16> kDispatchTable{{
+const std::array<KeyCommand, 18> kDispatchTable{{
     {key::kLeft, MoveByArrow, LoopEnd::RefreshRequest},
     {key::kRight, MoveByArrow, LoopEnd::RefreshRequest},
     {key::kUp, MoveByArrow, LoopEnd::RefreshRequest},
@@ -49,6 +50,8 @@ const std::array<KeyCommand, 16> kDispatchTable{{
     {"c", EnterColour, LoopEnd::RefreshRequest},
     {key::kSpace, SetPointAtCursor, LoopEnd::RefreshRequest},
     {key::kTab, ToggleDrawMode, LoopEnd::RefreshRequest},
+    {key::kCtrlZ, TakeBackRecord, LoopEnd::RefreshRequest},
+    {key::kCtrlY, BringBackRecord, LoopEnd::RefreshRequest},
 }};
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/status_line.h"
-#include "picture/record_writer.h"
+#include "editor/undo_redo.h"
 #include "picture/renderer.h"
 #include "services/drawing.h"
 #include "services/rounding.h"
@@ -16,7 +16,7 @@ LineShape SelectedShape() {
 }
 
 void RecordLine() {
-  WriteRecord(1, LineRecord{editor.endX, editor.endY, editor.cursorX, editor.cursorY, editor.colour,
+  RecordDrawing(LineRecord{editor.endX, editor.endY, editor.cursorX, editor.cursorY, editor.colour,
                             editor.boxFlag, editor.fillFlag});
 }
 

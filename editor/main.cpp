@@ -20,6 +20,8 @@ constexpr char kHelp[] =
     "Mit BILD.PXM (ein Pfad, auch klein geschrieben oder mit anderer Endung) wird\n"
     "dieses Bild sofort geöffnet, ohne Namensabfrage, und im Ordner des Bildes\n"
     "gearbeitet: Arbeitsdatei und Speichern dort, unter dem Namen der Datei.\n"
+    "Pixmoras Zusatz: Strg+Z (Ctrl+Z) nimmt die letzte Zeichnung zurück,\n"
+    "Strg+Y (Ctrl+Y) holt sie wieder.\n"
     "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n";

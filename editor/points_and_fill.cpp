@@ -2,7 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/redraw.h"
-#include "picture/record_writer.h"
+#include "editor/undo_redo.h"
 #include "services/drawing.h"
 #include "services/rounding.h"
 
@@ -13,7 +13,7 @@ void SetPointAtCursor() {
   // The next refresh must not erase the point under the cursor.
   editor.cursorMarkState = 2;
   PlotPoint(editor.cursorX, editor.cursorY, RoundToInteger(editor.colour));
-  WriteRecord(1, PointRecord{editor.cursorX, editor.cursorY, editor.colour});
+  RecordDrawing(PointRecord{editor.cursorX, editor.cursorY, editor.colour});
 }
 
 void ToggleDrawMode() {
@@ -31,7 +31,7 @@ void FillAtCursor() {
   PlotPoint(editor.cursorX, editor.cursorY, 0);
   FloodFill(editor.cursorX, editor.cursorY, colour);
   PlotPoint(editor.cursorX, editor.cursorY, colour);
-  WriteRecord(1, FillRecord{editor.cursorX, editor.cursorY, editor.colour});
+  RecordDrawing(FillRecord{editor.cursorX, editor.cursorY, editor.colour});
 }
 
 }  // namespace pxm

@@ -7,6 +7,7 @@
 #include "editor/function_keys.h"
 #include "editor/key_loop.h"
 #include "editor/kept_screen.h"
+#include "editor/undo_redo.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "services/codepage.h"
@@ -73,6 +74,7 @@ void PrepareEditing() {
   WorkFileBusy busy;
   BindFunctionKeys();
   AssignStartingValues();
+  ForgetHistory();
   RecordsCopy copy;
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   copy.from = ChannelFileIdentity(1);

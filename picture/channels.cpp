@@ -382,6 +382,12 @@ void CopyChannelBytes(int from, int to) {
   }
 }
 
+void CutAppendedFile(int number, long long length) {
+  detail::Channel& channel = detail::OpenChannelSlot(number);
+  if (channel.mode != ChannelMode::Append) RaiseError(kBadFileMode);
+  if (::ftruncate(channel.fd, length) != 0 || ::fsync(channel.fd) != 0) detail::RaiseErrno(errno);
+}
+
 int ChannelLine(int number) { return detail::OpenChannelSlot(number).line; }
 
 int ChannelDescriptor(int number) { return detail::OpenChannelSlot(number).fd; }

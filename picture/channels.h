@@ -75,6 +75,11 @@ struct Appended {
 };
 Appended AppendedTo(const FileIdentity& file);
 
+// Append channels. Cuts the file back to its first length bytes and syncs it to
+// the disk, as the take-back of a record does: the system changes a file's
+// length at once, so the file is at every moment as it was or cut.
+void CutAppendedFile(int number, long long length);
+
 // Copies the rest of channel from to channel to as it is, in the kernel where it
 // can (copy_file_range). Only for a file the programs wrote themselves through
 // the channels, all whole lines without a 0x1A byte: byte for byte, that is

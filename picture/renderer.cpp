@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "picture/channels.h"
 #include "picture/field_reader.h"
@@ -23,6 +24,9 @@ void LowerAsciiLetters(std::string& text) {
   }
 }
 
+// Each replayer reads its record's fields; with Draw false it only reads them,
+// for a reader that wants to know where the records begin.
+template <bool Draw>
 void ReplayLine(detail::Channel& channel, RecordVariables& record) {
   record.recordX = detail::ReadNumberFrom(channel);
   record.recordY = detail::ReadNumberFrom(channel);
@@ -31,6 +35,7 @@ void ReplayLine(detail::Channel& channel, RecordVariables& record) {
   record.recordColour = detail::ReadNumberFrom(channel);
   detail::ReadTextInto(channel, record.recordBox);
   detail::ReadTextInto(channel, record.recordFill);
+  if constexpr (!Draw) return;
   // Any other pair of flags is consumed and draws nothing.
   const std::optional<LineShape> shape = LineShapeOfFlags(record.recordBox, record.recordFill);
   if (!shape) return;
@@ -45,28 +50,36 @@ void ReadPointAndColour(detail::Channel& channel, RecordVariables& record) {
   record.recordColour = detail::ReadNumberFrom(channel);
 }
 
+template <bool Draw>
 void ReplayFill(detail::Channel& channel, RecordVariables& record) {
   ReadPointAndColour(channel, record);
+  if constexpr (!Draw) return;
   FloodFill(record.recordX, record.recordY, RoundToInteger(record.recordColour));
 }
 
+template <bool Draw>
 void ReplayCircle(detail::Channel& channel, RecordVariables& record) {
   record.recordX = detail::ReadNumberFrom(channel);
   record.recordY = detail::ReadNumberFrom(channel);
   record.recordRadius = detail::ReadNumberFrom(channel);
   record.recordColour = detail::ReadNumberFrom(channel);
+  if constexpr (!Draw) return;
   DrawCircle(record.recordX, record.recordY, record.recordRadius, RoundToInteger(record.recordColour));
 }
 
+template <bool Draw>
 void ReplayPoint(detail::Channel& channel, RecordVariables& record) {
   ReadPointAndColour(channel, record);
+  if constexpr (!Draw) return;
   PlotPoint(record.recordX, record.recordY, RoundToInteger(record.recordColour));
 }
 
 // For a text record the first point is the text row and column.
+template <bool Draw>
 void ReplayText(detail::Channel& channel, RecordVariables& record) {
   ReadPointAndColour(channel, record);
   detail::ReadLineInto(channel, record.recordText);
+  if constexpr (!Draw) return;
   LocateText(RoundToInteger(record.recordX), RoundToInteger(record.recordY));
   SetColour(RoundToInteger(record.recordColour));
   PrintText(record.recordText, LineEnd::With);
@@ -121,9 +134,18 @@ Keyword ReadPlainKeyword(detail::Channel& channel) {
 constexpr std::string_view kKeywordTexts[] = {keyword::kLineMatch,  keyword::kFillMatch, keyword::kCircleMatch,
                                               keyword::kPointMatch, keyword::kTextMatch, keyword::kEndMatch};
 
-enum class Stop { CountReached, FileEnd, EndRecord };
+using Stop = ReplayStop;
 
-Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords) {
+// Replays (Draw) or only reads records. A reader of record starts notes where
+// each begins, up to an offset, and reads on past "end" records, which the
+// editor appends behind.
+struct StartsWanted {
+  std::vector<long long>& starts;
+  long long until;
+};
+
+template <bool Draw>
+Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords, StartsWanted* wanted = nullptr) {
   detail::Channel& source = detail::InputChannel(channel);
   // A keyword recognised in place is written into recordKeyword only when the
   // replay ends, however it ends, since nothing reads it before.
@@ -138,6 +160,11 @@ Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords) {
   for (long long count = 0; count < maxRecords; ++count) {
     if (detail::AtEnd(source)) return Stop::FileEnd;
     record.recordLine = source.line;
+    if (wanted != nullptr) {
+      const long long offset = source.endOffset - (source.end - source.pos);
+      if (offset >= wanted->until) return Stop::CountReached;
+      wanted->starts.push_back(offset);
+    }
     Keyword keyword = ReadPlainKeyword(source);
     lastPlain = keyword;
     if (keyword == Keyword::Other) {
@@ -146,12 +173,14 @@ Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords) {
       keyword = KeywordOf(record.recordKeyword);
     }
     switch (keyword) {
-      case Keyword::Line: ReplayLine(source, record); break;
-      case Keyword::Fill: ReplayFill(source, record); break;
-      case Keyword::Circle: ReplayCircle(source, record); break;
-      case Keyword::Point: ReplayPoint(source, record); break;
-      case Keyword::Text: ReplayText(source, record); break;
-      case Keyword::End: return Stop::EndRecord;
+      case Keyword::Line: ReplayLine<Draw>(source, record); break;
+      case Keyword::Fill: ReplayFill<Draw>(source, record); break;
+      case Keyword::Circle: ReplayCircle<Draw>(source, record); break;
+      case Keyword::Point: ReplayPoint<Draw>(source, record); break;
+      case Keyword::Text: ReplayText<Draw>(source, record); break;
+      case Keyword::End:
+        if constexpr (Draw) return Stop::EndRecord;
+        break;
       // Any other keyword line has been consumed and is passed over.
       case Keyword::Other: break;
     }
@@ -164,13 +193,24 @@ Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords) {
 void RenderRecords(int channel, RecordVariables& record) { RenderRecordsToEnd(channel, record); }
 
 ReplayEnd RenderRecordsToEnd(int channel, RecordVariables& record) {
-  return RenderUpTo(channel, record, std::numeric_limits<long long>::max()) == Stop::EndRecord ? ReplayEnd::EndRecord
-                                                                                               : ReplayEnd::FileEnd;
+  return RenderUpTo<true>(channel, record, std::numeric_limits<long long>::max()) == Stop::EndRecord
+             ? ReplayEnd::EndRecord
+             : ReplayEnd::FileEnd;
 }
 
 bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords) {
-  if (RenderUpTo(channel, record, maxRecords) != Stop::CountReached) return false;
+  if (RenderUpTo<true>(channel, record, maxRecords) != Stop::CountReached) return false;
   return !AtEndOfFile(channel);
+}
+
+ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxRecords) {
+  return RenderUpTo<true>(channel, record, maxRecords);
+}
+
+void ReadRecordStarts(int channel, std::vector<long long>& starts, long long until) {
+  RecordVariables scratch;
+  StartsWanted wanted{starts, until};
+  RenderUpTo<false>(channel, scratch, std::numeric_limits<long long>::max(), &wanted);
 }
 
 std::optional<LineShape> LineShapeOfFlags(std::string_view box, std::string_view fill) {

@@ -2,9 +2,11 @@
 // it is read: nothing of the picture is kept in memory.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/drawing.h"
 
@@ -44,5 +46,16 @@ ReplayEnd RenderRecordsToEnd(int channel, RecordVariables& record);
 // counts as one). True while records may be left; false once the replay has
 // reached the end of the file or an "end" record.
 bool RenderSomeRecords(int channel, RecordVariables& record, long long maxRecords);
+// The same, telling why it stopped.
+enum class ReplayStop { CountReached, FileEnd, EndRecord };
+ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxRecords);
+
+// Reads the records from the channel's position to the end of the file, or to
+// the first that begins at until or later, as the replay reads them but drawing
+// nothing and reading on past "end" records, adding to starts the offset each
+// begins at. A field the replay would refuse raises its error, as the replay
+// does.
+void ReadRecordStarts(int channel, std::vector<long long>& starts,
+                      long long until = std::numeric_limits<long long>::max());
 
 }  // namespace pxm

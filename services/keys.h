@@ -24,6 +24,9 @@ constexpr std::uint8_t kDel = 83;
 
 namespace ascii {
 constexpr std::uint8_t kBackspace = 8;
+// Ctrl+Y and Ctrl+Z, as the PC keyboard gives them.
+constexpr std::uint8_t kCtrlY = 25;
+constexpr std::uint8_t kCtrlZ = 26;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
@@ -40,10 +43,13 @@ inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEsc = "\x1b";
 inline constexpr std::string_view kTab = "\t";
 inline constexpr std::string_view kSpace = " ";
+inline constexpr std::string_view kCtrlY = "\x19";
+inline constexpr std::string_view kCtrlZ = "\x1a";
 }  // namespace key
 static_assert(key::kLeft[1] == scan::kLeft && key::kRight[1] == scan::kRight && key::kUp[1] == scan::kUp &&
               key::kDown[1] == scan::kDown);
 static_assert(key::kEnter[0] == ascii::kEnter && key::kEsc[0] == ascii::kEsc && key::kTab[0] == ascii::kTab);
+static_assert(key::kCtrlY[0] == ascii::kCtrlY && key::kCtrlZ[0] == ascii::kCtrlZ);
 
 struct KeyPress {
   bool extended = false;   // true: NUL plus scanCode

@@ -185,6 +185,37 @@ TEST_F(EditorDrawingTest, ScriptRunningOutLeavesExactlyTheActionsMadeSoFar) {
 // shards share the machine's cores.
 class EditorKillTest : public EditorDrawingTest, public ::testing::WithParamInterface<int> {};
 
+// Starts pxedit in folder on its script.txt and kills it after delayNs; true
+// when the kill came before the program ended.
+bool KilledAfter(const std::filesystem::path& folder, std::int64_t delayNs) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0 || !freopen("script.txt", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
+        !freopen("/dev/null", "w", stderr)) {
+      _exit(126);
+    }
+    setenv("PXM_DISPLAY", "headless", 1);
+    execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid <= 0) return false;
+  timespec pause{static_cast<time_t>(delayNs / 1000000000), static_cast<long>(delayNs % 1000000000)};
+  nanosleep(&pause, nullptr);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+// Linux copies a write into the file a page at a time and stops at a page
+// boundary when a kill is pending, so a record that crosses one can be cut
+// there, and only there (about one kill in four thousand here); the next
+// start makes the work file anew, and a reader takes the cut record for one
+// cut short.
+bool CutAtPage(const std::string& work, const std::string& full) {
+  return work.size() % 4096 == 0 && full.compare(0, work.size(), work) == 0;
+}
+
 TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   const std::string script = kOpenBild + LongSession();
   ASSERT_EQ(Run(script).exitStatus, 3);
@@ -211,24 +242,8 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
   for (int run = 0; run < 50; ++run) {
     std::filesystem::remove(dir / "NEWLINE.DAT");
     WriteFileBytes(dir / "BILD.PXM", original);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0 || !freopen("script.txt", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
-          !freopen("/dev/null", "w", stderr)) {
-        _exit(126);
-      }
-      setenv("PXM_DISPLAY", "headless", 1);
-      execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
     const std::int64_t delay = moment(random);
-    timespec pause{static_cast<time_t>(delay / 1000000000), static_cast<long>(delay % 1000000000)};
-    nanosleep(&pause, nullptr);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) ++cutShort;
+    if (KilledAfter(dir.path(), delay)) ++cutShort;
 
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ns");
     const std::string picture = ReadFileBytes(dir / "BILD.PXM");
@@ -246,14 +261,8 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
     // or the empty file under its name that the lock is held on until the copy
     // is complete.
     if (!std::filesystem::exists(dir / "NEWLINE.DAT") || WorkFile().empty()) continue;
-    // Linux copies a write into the file a page at a time and stops at a page
-    // boundary when a kill is pending, so a record that crosses one can be cut
-    // there, and only there (about one kill in four thousand here); the next
-    // start makes the work file anew, and a reader takes the cut record for one
-    // cut short.
     const std::string work = WorkFile();
-    const bool cutAtPage = work.size() % 4096 == 0 && full.compare(0, work.size(), work) == 0;
-    EXPECT_TRUE(wholePrefix(work) || cutAtPage) << "the work file does not end on a whole record of the session";
+    EXPECT_TRUE(wholePrefix(work) || CutAtPage(work, full)) << "the work file does not end on a whole record of the session";
   }
   EXPECT_GT(cutShort, 0) << "no kill came before the end of the session";
   EXPECT_GT(inSaves, 0) << "no kill came after a save";
@@ -264,6 +273,43 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EditorKillTest, ::testing::Range(0, 4));
+
+// Ctrl+Z and Ctrl+Y after the long session: a kill while they cut and append
+// leaves the work file a whole-record prefix of the session's, as drawing does.
+TEST_F(EditorDrawingTest, SigkillDuringTakeBacksLeavesWholeRecords) {
+  ASSERT_EQ(Run(kOpenBild + LongSession()).exitStatus, 3);
+  const std::string full = WorkFile();
+  const std::vector<std::size_t> ends = RecordEnds(full);
+  const std::string script = kOpenBild + LongSession() + "{Ctrl+Z 300}{Ctrl+Y 120}{Ctrl+Z 400}";
+  WriteFileBytes(dir / "script.txt", script);
+  // The kills fall after the drawing, among the take-backs.
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(kOpenBild + LongSession()).exitStatus, 3);
+  const auto drawingNs = std::chrono::steady_clock::now() - start;
+  start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(script).exitStatus, 3);
+  const auto sessionNs = std::chrono::steady_clock::now() - start;
+  ASSERT_LT(WorkFile().size(), full.size());
+
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<std::int64_t> moment(std::chrono::nanoseconds(drawingNs).count(),
+                                                     std::chrono::nanoseconds(sessionNs).count());
+  int inTakeBacks = 0;
+  for (int run = 0; run < 30; ++run) {
+    std::filesystem::remove(dir / "NEWLINE.DAT");
+    WriteFileBytes(dir / "BILD.PXM", PictureHeaderBytes("Bild"));
+    const std::int64_t delay = moment(random);
+    KilledAfter(dir.path(), delay);
+    SCOPED_TRACE("killed after " + std::to_string(delay) + " ns");
+    if (!std::filesystem::exists(dir / "NEWLINE.DAT")) continue;
+    const std::string work = WorkFile();
+    const bool whole = full.compare(0, work.size(), work) == 0 &&
+                       std::find(ends.begin(), ends.end(), work.size()) != ends.end();
+    EXPECT_TRUE(whole || work.empty() || CutAtPage(work, full)) << "the work file does not end on a whole record";
+    if (whole && work.size() < full.size() && work.size() > ends.front()) ++inTakeBacks;
+  }
+  EXPECT_GT(inTakeBacks, 0) << "no kill came among the take-backs";
+}
 
 }  // namespace
 }  // namespace pxm::test

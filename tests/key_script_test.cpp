@@ -38,6 +38,7 @@ TEST(KeyScriptTest, CharactersNamedKeysRepeatsAndSnapshots) {
        "^72 ^80 ^75 ^77 ^71 ^79 ^73 ^81 ^82 ^83 "},
       {"{F1}{F2}{F9}{F10}", "^59 ^60 ^67 ^68 "},
       {"{enter}{pgdn}", "#13 ^81 "},
+      {"{Ctrl+Z}{ctrl+y}{Ctrl+Z 2}", "#26 #25 #26 #26 "},
       {"{Right 3}x", "^77 ^77 ^77 x "},
       {"{Right 0}", ""},
       {"{x 2}{ä 2}", "x x #132 #132 "},

@@ -74,6 +74,9 @@ std::vector<std::string> XdotoolKeys(std::string_view script) {
         case ' ': name = "space"; break;
         case '+': name = "plus"; break;
         case '-': name = "minus"; break;
+        // Ctrl with the layout's z and y: on a German keyboard the z is beside the t.
+        case ascii::kCtrlZ: name = "ctrl+z"; break;
+        case ascii::kCtrlY: name = "ctrl+y"; break;
         // Code page 437.
         case 129: name = "udiaeresis"; break;
         case 132: name = "adiaeresis"; break;
@@ -202,6 +205,9 @@ const std::vector<Step> kSession = {
     {"{F4}", "status-on"},
     // Colour 2, a circle of radius 31 put at 80,140 and moved to 90,140, filled.
     {"--{Left 16}{Down 6}e{Up 6}e{Right 2}ep", "circle"},
+    // The fill taken back and brought back.
+    {"{Ctrl+Z}", "fill-taken-back"},
+    {"{Ctrl+Y}", "fill-brought-back"},
     // F6 with F7 in one go: checked in the order of their numbers, as typed.
     {"{F6}{F7}", "quickmove-off"},
     // A new title with umlauts, then mode 13.

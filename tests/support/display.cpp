@@ -26,4 +26,36 @@ std::string ScreenText() {
   return text;
 }
 
+ShownScreen Shown() {
+  ShownScreen shown;
+  const ModeGeometry& g = CurrentGeometry();
+  shown.mode = g.mode;
+  const auto pixels = ScreenPixels();
+  shown.pixels.assign(pixels.begin(), pixels.end());
+  for (int row = 1; row <= g.textRows; ++row) {
+    for (int column = 1; column <= g.textColumns; ++column) {
+      shown.cells.push_back(static_cast<char>(TextCellCharacter(row, column)));
+    }
+  }
+  shown.cursorRow = TextCursorRow();
+  shown.cursorColumn = TextCursorColumn();
+  shown.foreground = ForegroundColour();
+  shown.background = BackgroundColour();
+  return shown;
+}
+
+std::string Difference(const ShownScreen& expected, const ShownScreen& actual) {
+  if (expected.mode != actual.mode) return "mode " + std::to_string(actual.mode);
+  const int width = CurrentGeometry().width;
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+    if (expected.pixels[i] != actual.pixels[i]) {
+      return "first pixel differing at (" + std::to_string(static_cast<int>(i) % width) + ", " +
+             std::to_string(static_cast<int>(i) / width) + "): " + std::to_string(actual.pixels[i]) + " instead of " +
+             std::to_string(expected.pixels[i]);
+    }
+  }
+  if (expected.cells != actual.cells) return "text cells";
+  return "cursor or colours";
+}
+
 }  // namespace pxm::test

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/machine.h"
 #include "tests/support/scripted_display.h"
@@ -26,5 +28,21 @@ class ScriptedKeyboard : public ::testing::Test {
 
 // The text screen as dumped, without the empty rows at its end.
 std::string ScreenText();
+
+// What a replay can change on the screen, read through the screen's own accessors.
+struct ShownScreen {
+  int mode = 0;
+  std::vector<std::uint8_t> pixels;
+  std::string cells;
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  int foreground = 0;
+  int background = 0;
+  bool operator==(const ShownScreen&) const = default;
+};
+ShownScreen Shown();
+// Where two screens differ first: the mode, the first pixel, the text cells or
+// the cursor and colours.
+std::string Difference(const ShownScreen& expected, const ShownScreen& actual);
 
 }  // namespace pxm::test
