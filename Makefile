@@ -9,7 +9,7 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check format clean
 
 all: build
 
@@ -96,6 +96,10 @@ package:
 package-check: package
 	@scripts/install-deps.sh --package-check
 	scripts/check-package.sh $(PACKAGE_DEB)
+
+# The house style (.clang-format at the root) applied to every source.
+format:
+	git ls-files '*.cpp' '*.h' '*.c' | grep -v '^tests/fuzz/corpus/' | xargs clang-format -i --style=file
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
