@@ -6,10 +6,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz test-web web web-serve bench install package package-check clean
 
 all: build
 
@@ -34,7 +36,7 @@ run-creator: build
 	@scripts/prepare-pictures.sh pictures
 	cd pictures && ../$(BUILD)/creator/pxnew; $(OWN_END)
 
-test: test-normal test-sanitize fuzz
+test: test-normal test-sanitize fuzz test-web
 
 # The test builds turn every warning into an error: gcc builds the normal one,
 # clang the sanitized one, so both compilers pass every test.
@@ -59,6 +61,27 @@ fuzz: deps
 	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_picture $(FUZZ_SECONDS) & picture=$$!; \
 	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_keys $(FUZZ_SECONDS) & keys=$$!; \
 	status=0; wait $$picture || status=1; wait $$keys || status=1; exit $$status
+
+# The web page: the programs compiled by Debian's Emscripten into build-web/,
+# ready for any static host. The font converter runs at build time, so it comes
+# from the native build. em++ needs Debian's own Node modules (acorn).
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/install-deps.sh --web
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target pxm_fontgen
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DPIXMORA_WEB=ON -DCMAKE_BUILD_TYPE=Release -DPIXMORA_HOST_FONTGEN=$(CURDIR)/$(BUILD)/pxm_fontgen
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@scripts/web-node-modules.sh
+
+web-serve: web
+	@echo "Pixmora: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page's tests in a headless Chromium, against the native build's headless
+# display; they skip, saying why, where Emscripten or Chromium cannot be installed.
+test-web:
+	@scripts/test-web.sh $(BUILD) $(WEB_BUILD)
 
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with

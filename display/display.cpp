@@ -7,8 +7,12 @@
 #include <memory>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include "display/web/web_display.h"
+#else
 #include "display/headless_display.h"
 #include "display/window/sdl_window.h"
+#endif
 #include "services/display_backend.h"
 #include "services/program_end.h"
 
@@ -21,8 +25,13 @@ struct BackendEntry {
 };
 
 constexpr BackendEntry kBackends[] = {
+#ifdef __EMSCRIPTEN__
+    // The page has no standard input for key scripts: its own display alone.
+    {"web", MakeWebDisplay},
+#else
     {"window", MakeSdlWindow},
     {"headless", MakeHeadlessDisplayFromStandardInput},
+#endif
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the programs need, and only
 # those that are missing: on a machine that has them all it touches no network.
 # With --bench also what the side-by-side benchmark compares against; with
-# --packaging also what `make package` needs beyond the build.
+# --packaging also what `make package` needs beyond the build; with --web the
+# compiler of the web page and the browser its tests run in.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,9 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
+fi
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium nodejs)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
