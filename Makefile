@@ -11,7 +11,7 @@ WEB_PORT ?= 8000
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz test-web web web-serve bench install package package-check clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz test-web web web-serve bench bench-web install package package-check clean
 
 all: build
 
@@ -97,6 +97,12 @@ bench:
 	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
+	$(MAKE) --no-print-directory bench-web
+
+# The web page's figures in a headless Chromium: size, load to banner, key to
+# frame, idle CPU.
+bench-web: web
+	node web/tests/page_bench.mjs $(WEB_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.
 install: build
@@ -116,4 +122,4 @@ package-check: package
 	scripts/check-package.sh pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

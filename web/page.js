@@ -81,6 +81,9 @@ async function Start(program, keys = []) {
   restartButton.hidden = true;
   stateText.textContent = program == "pxnew" ? "Neues Bild" : "Editor";
   const wasm = await compiled;
+  // The new run reads the folder from the storage: what the last one (or an
+  // upload) wrote must be there first.
+  if (current) await current.pixmoraWhenSaved();
   let saver = null;
   const module = {
     arguments: [program],
@@ -203,8 +206,9 @@ window.pixmora = {
   // A program waits for a key and none is queued, or none runs.
   idle: () => !running || (current.pixmoraWaiting === true && current.pixmoraKeys.length == 0),
   whenSaved: () => current.pixmoraWhenSaved(),
-  mode: (name) => current.FS.stat(kFolder + '/' + name).mode.toString(8),
   files: () => current.FS.readdir(kFolder).filter((n) => !n.startsWith(".")),
+  // Calls back once the next frame is in the canvas (the benchmarks time it).
+  onNextFrame: (callback) => { current.onPresent = () => { current.onPresent = null; callback(); }; },
   readFile: (name) => current.FS.readFile(kFolder + "/" + name),
   writeFile: (name, bytes) => { current.FS.writeFile(kFolder + "/" + name, bytes); current.pixmoraPersist(); },
 };

@@ -94,6 +94,7 @@ EM_JS(void, PagePutPixels, (const std::uint8_t* rgba, int width, int height), {
   }
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (Module.onPresent) Module.onPresent();
 });
 
 EM_JS(void, PageBeep, (), {
