@@ -86,14 +86,18 @@ try {
   await WaitUntilIdle(page);
   let allSteps = true;
   for (let i = 0; i < editorSteps.length; ++i) {
-    const url = page.url();
+    // A mark that a reload would lose.
+    await page.evaluate(() => { window.notReloaded = true; });
     await TypeKeys(page, editorSteps[i]);
     await WaitUntilIdle(page);
     const same = await CanvasMatchesSnapshot(page, path.join(folder, `edit${i}.png`));
     if (!same) allSteps = false;
     Check(same, `pxedit step ${i + 1} (${editorSteps[i]}) as the headless display shows it`);
     if (editorSteps[i] === "{F5}") {
-      Check(page.url() === url && (await page.evaluate(() => window.pixmora.running())), "F5 in the page saves and does not reload it");
+      const [kept, saved, work] = await page.evaluate(() => [window.notReloaded === true,
+        Array.from(window.pixmora.readFile("WELT.PXM")), Array.from(window.pixmora.readFile("NEWLINE.DAT"))]);
+      Check(kept && saved.length == work.length && saved.every((b, k) => b == work[k]),
+            "F5 in the page saves (the picture is the work file) and does not reload it");
     }
   }
   await TypeKeys(page, editorEnd);
@@ -107,9 +111,19 @@ try {
     Check(kept.equals(fs.readFileSync(path.join(folder, name))), `${name} after a reload, byte for byte the native run's`);
   }
 
-  // An uploaded picture opens: the editor shows it as the native one does.
+  // A file downloads with its very bytes.
+  const [download] = await Promise.all([
+    page.waitForEvent("download"),
+    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "Laden" }).click(),
+  ]);
+  const downloaded = await download.path();
+  Check(fs.readFileSync(downloaded).equals(fs.readFileSync(path.join(folder, "WELT.PXM"))), "WELT.PXM downloads byte for byte");
+
+  // A picture uploaded through the page's file input opens: the editor shows it
+  // as the native one does.
   const haus = fs.readFileSync(path.join(samples, "HAUS.PXM"));
-  await page.evaluate((bytes) => window.pixmora.writeFile("OBEN.PXM", new Uint8Array(bytes)), Array.from(haus));
+  await page.setInputFiles("#upload", { name: "oben.pxm", mimeType: "application/octet-stream", buffer: haus });
+  await page.waitForFunction(() => window.pixmora.files().includes("OBEN.PXM"), null, { timeout: 10000 });
   fs.copyFileSync(path.join(samples, "HAUS.PXM"), path.join(folder, "OBEN.PXM"));
   RunNative("editor/pxedit", ["xoben{Enter}xxx"], "up");
   await page.evaluate(() => window.pixmora.OpenInEditor("OBEN.PXM"));
