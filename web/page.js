@@ -91,21 +91,11 @@ async function Start(program, keys = []) {
     noExitRuntime: false,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    instantiateWasm(imports, done) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-      return {};
-    },
-    preRun: [(m) => {
-      m.FS.mkdir(kFolder);
-      m.FS.mount(m.IDBFS, {}, kFolder);
-      m.addRunDependency("folder");
-      m.FS.syncfs(true, async () => {
-        if (await FirstVisitSamples(m.FS)) saver.persist();
-        m.FS.chdir(kFolder);
-        ListFiles();
-        m.removeRunDependency("folder");
-      });
-    }],
+    instantiateWasm: Instantiate(wasm),
+    preRun: [(m) => MountFolder(m, async () => {
+      if (await FirstVisitSamples(m.FS)) saver.persist();
+      ListFiles();
+    })],
     // The programs' own end says its status (the display's end hook); the
     // runtime's exit only covers an end that bypasses it.
     pixmoraEnds(status) { Ended(module, status); },
@@ -118,6 +108,55 @@ async function Start(program, keys = []) {
   running = true;
   await createPixmora(module);
   canvas.focus();
+}
+
+function Instantiate(wasm) {
+  return (imports, done) => {
+    WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+    return {};
+  };
+}
+
+// Before a run starts: the folder from the storage becomes its current folder.
+function MountFolder(m, then) {
+  m.FS.mkdir(kFolder);
+  m.FS.mount(m.IDBFS, {}, kFolder);
+  m.addRunDependency("folder");
+  m.FS.syncfs(true, async () => {
+    await then();
+    m.FS.chdir(kFolder);
+    m.removeRunDependency("folder");
+  });
+}
+
+// pxrender's PNG of a picture, made by an instance of its own beside the running
+// program, and downloaded; it stays out of the folder.
+async function ExportPng(name) {
+  const wasm = await compiled;
+  if (current) await current.pixmoraWhenSaved();
+  const errors = [];
+  const png = name.replace(/\.pxm$/i, "") + ".png";
+  // Ready once its runtime is up and the folder is read; main is not run.
+  const { exporter } = await new Promise((resolve) => {
+    const module = {
+      noInitialRun: true,
+      print: (text) => console.log(text),
+      printErr: (text) => errors.push(text),
+      instantiateWasm: Instantiate(wasm),
+      preRun: [(m) => MountFolder(m, async () => {})],
+      onRuntimeInitialized: () => resolve({ exporter: module }),
+    };
+    createPixmora(module);
+  });
+  // Asynchronous: the program's file calls may go through the suspending imports.
+  const status = await exporter.ccall("PixmoraExportPng", "number", ["string", "string"], [name, png], { async: true });
+  if (status != 0) {
+    stateText.textContent = errors.join(" ");
+    return null;
+  }
+  const bytes = exporter.FS.readFile(kFolder + "/" + png);
+  DownloadBytes(png, bytes, "image/png");
+  return bytes;
 }
 
 function Ended(module, status) {
@@ -135,9 +174,12 @@ function Ended(module, status) {
 }
 
 function Download(name) {
-  const bytes = current.FS.readFile(kFolder + "/" + name);
+  DownloadBytes(name, current.FS.readFile(kFolder + "/" + name), "application/octet-stream");
+}
+
+function DownloadBytes(name, bytes, type) {
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
   link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
@@ -167,7 +209,11 @@ function ListFiles() {
       const open = document.createElement("button");
       open.textContent = "Öffnen";
       open.onclick = () => OpenInEditor(name);
-      item.append(open);
+      const png = document.createElement("button");
+      png.textContent = "PNG";
+      png.title = "Als PNG herunterladen";
+      png.onclick = () => ExportPng(name);
+      item.append(open, png);
     }
     const download = document.createElement("button");
     download.textContent = "Laden";

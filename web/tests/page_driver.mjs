@@ -109,3 +109,26 @@ export async function CanvasMatchesSnapshot(page, snapshotPng) {
   return result === "";
 }
 
+
+// True when two PNGs decode to the same size and the same pixels.
+export async function PngsMatch(page, first, second) {
+  const urls = [first, second].map((bytes) => "data:image/png;base64," + bytes.toString("base64"));
+  const result = await page.evaluate(async (sources) => {
+    const decoded = [];
+    for (const source of sources) {
+      const image = new Image();
+      image.src = source;
+      await image.decode();
+      const context = new OffscreenCanvas(image.width, image.height).getContext("2d");
+      context.drawImage(image, 0, 0);
+      decoded.push(context.getImageData(0, 0, image.width, image.height));
+    }
+    const [a, b] = decoded;
+    if (a.width != b.width || a.height != b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+    let wrong = 0;
+    for (let i = 0; i < a.data.length; ++i) if (a.data[i] != b.data[i]) ++wrong;
+    return wrong == 0 ? "" : `${wrong} bytes differ`;
+  }, urls);
+  if (result !== "") console.log("  " + result);
+  return result === "";
+}

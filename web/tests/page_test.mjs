@@ -9,7 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "../node_modules/playwright-core/index.mjs";
-import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot } from "./page_driver.mjs";
+import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot, PngsMatch } from "./page_driver.mjs";
 
 const [nativeBuild, webBuild] = process.argv.slice(2).map((p) => path.resolve(p));
 const samples = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../samples");
@@ -118,6 +118,16 @@ try {
   ]);
   const downloaded = await download.path();
   Check(fs.readFileSync(downloaded).equals(fs.readFileSync(path.join(folder, "WELT.PXM"))), "WELT.PXM downloads byte for byte");
+
+  // The page's PNG has pxrender's pixels.
+  execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.png"], { cwd: folder });
+  const [pngDownload] = await Promise.all([
+    page.waitForEvent("download"),
+    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "PNG" }).click(),
+  ]);
+  Check(pngDownload.suggestedFilename() === "WELT.png", "the PNG downloads as WELT.png");
+  Check(await PngsMatch(page, fs.readFileSync(await pngDownload.path()), fs.readFileSync(path.join(folder, "welt-native.png"))),
+        "the page's PNG has pxrender's pixels");
 
   // A picture uploaded through the page's file input opens: the editor shows it
   // as the native one does.
