@@ -80,6 +80,24 @@ void PackRow(const std::uint8_t* source, int width, int scale, int bitDepth, std
   if (half != 0) row[out] = pending;
 }
 
+// Hands every output row, packed, to the writer. A stretched frame repeats rows;
+// each is packed once.
+template <typename Write>
+void ForEachPackedRow(const Frame& frame, int scale, int bitDepth, std::vector<std::uint8_t>& row, Write write) {
+  const int height = OutputSize(frame, scale).height;
+  const int sourceScale = scale == kNativeSize ? 1 : scale;
+  int packedRow = -1;
+  for (int y = 0; y < height; ++y) {
+    const int sourceRow = SourceRow(frame, y, height);
+    if (sourceRow != packedRow) {
+      PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
+              bitDepth, row);
+      packedRow = sourceRow;
+    }
+    write(row);
+  }
+}
+
 #ifndef __EMSCRIPTEN__
 bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<std::uint8_t>& row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
@@ -115,18 +133,9 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<std::
   png_set_compression_strategy(png, Z_RLE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
-  const int sourceScale = scale == kNativeSize ? 1 : scale;
-  int packedRow = -1;
-  for (int y = 0; y < size.height; ++y) {
-    // A stretched frame repeats rows; each is packed once.
-    const int sourceRow = SourceRow(frame, y, size.height);
-    if (sourceRow != packedRow) {
-      PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
-              bitDepth, row);
-      packedRow = sourceRow;
-    }
-    png_write_row(png, row.data());
-  }
+  ForEachPackedRow(frame, scale, bitDepth, row, [png](std::vector<std::uint8_t>& packed) {
+    png_write_row(png, packed.data());
+  });
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -191,18 +200,10 @@ bool EncodePng(std::FILE* file, const Frame& frame, int scale, std::vector<std::
   const std::size_t rowBytes = (static_cast<std::size_t>(size.width) * bitDepth + 7) / 8;
   std::vector<std::uint8_t> raw;
   raw.reserve((rowBytes + 1) * size.height);
-  const int sourceScale = scale == kNativeSize ? 1 : scale;
-  int packedRow = -1;
-  for (int y = 0; y < size.height; ++y) {
-    const int sourceRow = SourceRow(frame, y, size.height);
-    if (sourceRow != packedRow) {
-      PackRow(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, frame.width, sourceScale,
-              bitDepth, row);
-      packedRow = sourceRow;
-    }
+  ForEachPackedRow(frame, scale, bitDepth, row, [&raw, rowBytes](const std::vector<std::uint8_t>& packed) {
     raw.push_back(0);
-    raw.insert(raw.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowBytes));
-  }
+    raw.insert(raw.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(rowBytes));
+  });
   std::vector<std::uint8_t> stream = {0x78, 0x01};
   std::uint32_t a = 1;
   std::uint32_t b = 0;
