@@ -6,10 +6,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz bench install package package-check format clean
+.PHONY: all deps build run run-creator test test-normal test-sanitize fuzz test-web web web-serve bench bench-web install package package-check format clean
 
 all: build
 
@@ -34,7 +36,7 @@ run-creator: build
 	@scripts/prepare-pictures.sh pictures
 	cd pictures && ../$(BUILD)/creator/pxnew; $(OWN_END)
 
-test: test-normal test-sanitize fuzz
+test: test-normal test-sanitize fuzz test-web
 
 # The test builds turn every warning into an error: gcc builds the normal one,
 # clang the sanitized one, so both compilers pass every test.
@@ -60,6 +62,27 @@ fuzz: deps
 	scripts/run-fuzz.sh $(FUZZ_BUILD)/tests/fuzz/fuzz_keys $(FUZZ_SECONDS) & keys=$$!; \
 	status=0; wait $$picture || status=1; wait $$keys || status=1; exit $$status
 
+# The web page: the programs compiled by Debian's Emscripten into build-web/,
+# ready for any static host. The font converter runs at build time, so it comes
+# from the native build. em++ needs Debian's own Node modules (acorn).
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/install-deps.sh --web
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target pxm_fontgen
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DPIXMORA_WEB=ON -DCMAKE_BUILD_TYPE=Release -DPIXMORA_HOST_FONTGEN=$(CURDIR)/$(BUILD)/pxm_fontgen
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@scripts/web-node-modules.sh
+
+web-serve: web
+	@echo "Pixmora: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page's tests in a headless Chromium, against the native build's headless
+# display; they skip, saying why, where Emscripten or Chromium cannot be installed.
+test-web:
+	@scripts/test-web.sh $(BUILD) $(WEB_BUILD)
+
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
 # ImageMagick, which takes minutes), the batch export and the timelapse against
@@ -74,6 +97,12 @@ bench:
 	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
+	$(MAKE) --no-print-directory bench-web
+
+# The web page's figures in a headless Chromium: size, load to banner, key to
+# frame, idle CPU.
+bench-web: web
+	node web/tests/page_bench.mjs $(WEB_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.
 install: build
@@ -102,4 +131,4 @@ format:
 	git ls-files '*.cpp' '*.h' '*.c' | grep -v '^tests/fuzz/corpus/' | xargs clang-format -i --style=file
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(WEB_BUILD)

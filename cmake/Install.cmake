@@ -54,6 +54,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/pxedit-help.png
   ${PROJECT_SOURCE_DIR}/docs/pxedit-menu.png
   ${PROJECT_SOURCE_DIR}/docs/pxedit-regenbog.png
+  ${PROJECT_SOURCE_DIR}/docs/web-page.png
   DESTINATION ${PIXMORA_DOC_DIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/samples/FARBEN.PXM

@@ -8,8 +8,12 @@
 #include <string>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include "display/web/web_display.h"
+#else
 #include "display/headless_display.h"
 #include "display/window/sdl_window.h"
+#endif
 #include "services/display_backend.h"
 #include "services/program_end.h"
 
@@ -23,8 +27,13 @@ struct BackendEntry {
 };
 
 constexpr BackendEntry kBackends[] = {
+#ifdef __EMSCRIPTEN__
+    // The page has no standard input for key scripts: its own display alone.
+    {"web", MakeWebDisplay},
+#else
     {"window", MakeSdlWindow},
     {"headless", MakeHeadlessDisplayFromStandardInput},
+#endif
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/file_replacement.h"
 #include "files/file_replacement_testing.h"
+#include "files/written_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -252,6 +253,10 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
 }
 
 mode_t NewFileMode() {
+#ifdef __EMSCRIPTEN__
+  // The browser's folder has no umask (the call fails); files get the usual mode.
+  return 0644;
+#endif
   mode_t mask = ::umask(022);
   ::umask(mask);
   return static_cast<mode_t>(0666 & ~mask);
@@ -307,6 +312,7 @@ int SyncFolderOf(const std::filesystem::path& path) {
   if (fd < 0) return errno;
   int failure = ::fsync(fd) != 0 ? errno : 0;
   ::close(fd);
+  NoteFilesWritten();
   return failure;
 }
 
@@ -505,6 +511,7 @@ int FileReplacement::Commit() {
     inPlace_ = false;
     target_.clear();
     std::string().swap(originalBytes_);
+    NoteFilesWritten();
     // The new contents are on the disk; a failing close only reports it.
     return ::close(fd) != 0 ? ErrorCodeFromErrno(errno) : 0;
   }
@@ -552,6 +559,7 @@ int FileReplacement::Commit() {
   if (role_ == FileRole::kDocument) {
     if (int failure = SyncFolderOf(target_)) code = ErrorCodeFromErrno(failure);
   }
+  if (code == 0) NoteFilesWritten();
   target_.clear();
   unnamed_ = false;
   return code;

@@ -27,6 +27,7 @@
 #include "services/codepage.h"
 #include "services/errors.h"
 #include "files/file_replacement.h"
+#include "files/written_files.h"
 #include "services/program_end.h"
 
 namespace pxm {
@@ -127,7 +128,12 @@ void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
   if (fd < 0) RaiseError(code);
   // Not cleared: the readers see only bytes read into it, and a small file then
   // touches one page of the block, not all sixteen.
+  #if __cpp_lib_smart_ptr_for_overwrite
   if (!channel.block) channel.block = std::make_unique_for_overwrite<char[]>(kInputBlockSize);
+#else
+  // A C++ library without it (Emscripten's) gets the same uncleared block.
+  if (!channel.block) channel.block = std::unique_ptr<char[]>(new char[kInputBlockSize]);
+#endif
   channel.fd = fd;
   channel.pos = channel.block.get();
   channel.end = channel.block.get();
@@ -253,6 +259,7 @@ void AppendPending(Channel& channel) {
   channel.pending.clear();
   if (failure == 0) {
     NoteAppended(channel, size);
+    NoteFilesWritten();
     return;
   }
   if (start >= 0 && ::lseek(channel.fd, 0, SEEK_END) != start && ::ftruncate(channel.fd, start) != 0) {
@@ -350,6 +357,23 @@ int LowestFreeChannel() {
   RaiseError(kTooManyFiles);
 }
 
+namespace {
+
+// Copies up to 1 GiB from file to file in the kernel. The browser's file system
+// has no such copy and says so as a kernel without it would.
+ssize_t KernelCopy(int from, int to) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(from);
+  static_cast<void>(to);
+  errno = ENOSYS;
+  return -1;
+#else
+  return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+#endif
+}
+
+}  // namespace
+
 void CopyChannelBytes(int from, int to) {
   detail::Channel& source = detail::InputChannel(from);
   detail::Channel& target = detail::WritingChannel(to);
@@ -362,7 +386,7 @@ void CopyChannelBytes(int from, int to) {
   while (!source.sourceDone) {
     ssize_t copied = -1;
     if (kernelCopies) {
-      copied = ::copy_file_range(source.fd, nullptr, target.fd, nullptr, std::size_t{1} << 30, 0);
+      copied = KernelCopy(source.fd, target.fd);
       // Files on two file systems, or a kernel or file system without it: the
       // bytes go through the block instead.
       if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {

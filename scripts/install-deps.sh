@@ -3,7 +3,8 @@
 # those that are missing: on a machine that has them all it touches no network.
 # With --bench also what the side-by-side benchmark compares against; with
 # --packaging also what `make package` needs beyond the build; with
-# --package-check what `make package-check` needs beyond that.
+# --package-check what `make package-check` needs beyond that; with --web the
+# compiler of the web page and the browser its tests run in.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,9 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
+fi
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten chromium nodejs)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which

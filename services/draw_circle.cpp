@@ -130,10 +130,10 @@ void CircleRun(const DrawTarget& target, int centreX, int centreY, CircleWalkSta
   std::int64_t decision = state.decision;
   // The rows centreY + y, centreY - y, centreY + x and centreY - x, at the centre's column.
   const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(centreY) * width + centreX;
-  std::ptrdiff_t below = centre + y * width;
-  std::ptrdiff_t above = centre - y * width;
-  std::ptrdiff_t lower = centre + x * width;
-  std::ptrdiff_t upper = centre - x * width;
+  std::ptrdiff_t below = centre + static_cast<std::ptrdiff_t>(y) * width;
+  std::ptrdiff_t above = centre - static_cast<std::ptrdiff_t>(y) * width;
+  std::ptrdiff_t lower = centre + static_cast<std::ptrdiff_t>(x) * width;
+  std::ptrdiff_t upper = centre - static_cast<std::ptrdiff_t>(x) * width;
   while (x <= y && x <= lastX) {
     if constexpr ((kImages & 0x01) != 0) pixels[below + x] = colour;
     if constexpr ((kImages & 0x02) != 0) pixels[below - x] = colour;

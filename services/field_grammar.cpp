@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +12,22 @@
 
 namespace pxm {
 namespace {
+
+// The text is a plain decimal number with an exponent, so strtof in the C locale
+// reads it exactly as from_chars would, where the C++ library has no float
+// from_chars (Emscripten's).
+std::errc FloatFromChars(const char* first, const char* last, float& value) {
+#if __cpp_lib_to_chars >= 201611L
+  return std::from_chars(first, last, value).ec;
+#else
+  const std::string text(first, last);
+  errno = 0;
+  const float parsed = std::strtof(text.c_str(), nullptr);
+  if (errno == ERANGE) return std::errc::result_out_of_range;
+  value = parsed;
+  return std::errc();
+#endif
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -151,11 +169,11 @@ ScannedNumber ScanNumber(std::string_view field) {
   out = std::to_chars(out, text + needed, exponent).ptr;
 
   float value = 0.0f;
-  auto result = std::from_chars(text, out, value);
-  if (result.ec == std::errc::result_out_of_range) {
+  const std::errc failure = FloatFromChars(text, out, value);
+  if (failure == std::errc::result_out_of_range) {
     if (firstPower > 0) number.tooLarge = true;
     value = 0.0f;
-  } else if (result.ec != std::errc() || std::isinf(value)) {
+  } else if (failure != std::errc() || std::isinf(value)) {
     number.tooLarge = true;
   }
   number.value = negative ? -value : value;

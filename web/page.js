@@ -1,0 +1,267 @@
+// The page around the programs: starts the editor or the creator, one run at a
+// time, each run a fresh instance of the WebAssembly program over one folder kept
+// in the browser's storage (IndexedDB), and offers the folder's files.
+"use strict";
+
+const kFolder = "/pictures";
+const kSamples = ["HAUS.PXM", "FARBEN.PXM", "REGENBOG.PXM"];
+// A file in the folder that says the samples were put there once.
+const kSamplesMarker = ".samples";
+
+const canvas = document.getElementById("screen");
+const stateText = document.getElementById("state");
+const fileList = document.getElementById("files");
+const restartButton = document.getElementById("restart");
+
+// The program is compiled once; every run instantiates it anew.
+const compiled = WebAssembly.compileStreaming(fetch("pixmora.wasm"));
+
+let current = null;     // the Module of the last run
+let running = false;
+let lastProgram = "pxedit";
+
+// Writing the folder back: one sync at a time, and one more after it when files
+// changed while it ran. `whenSaved` resolves once everything is written.
+function MakeSaver(module) {
+  let busy = false;
+  let again = false;
+  let waiting = [];
+  const run = () => {
+    busy = true;
+    again = false;
+    module.FS.syncfs(false, () => {
+      if (again) return run();
+      busy = false;
+      const done = waiting;
+      waiting = [];
+      done.forEach((resolve) => resolve());
+    });
+  };
+  return {
+    persist() { if (busy) again = true; else run(); },
+    whenSaved() {
+      if (!busy) return Promise.resolve();
+      return new Promise((resolve) => waiting.push(resolve));
+    },
+  };
+}
+
+async function FirstVisitSamples(FS) {
+  const names = FS.readdir(kFolder);
+  if (names.includes(kSamplesMarker)) return false;
+  for (const name of kSamples) {
+    const response = await fetch("samples/" + name);
+    if (response.ok) FS.writeFile(kFolder + "/" + name, new Uint8Array(await response.arrayBuffer()));
+  }
+  FS.writeFile(kFolder + "/" + kSamplesMarker, "");
+  return true;
+}
+
+const kEndWords = {
+  0: "Das Programm ist beendet.",
+  1: "Das Programm endete mit einem Fehler (Status 1).",
+  2: "Das Programm konnte nicht laufen (Status 2).",
+  3: "Das Programm wurde abgeschaltet (Status 3).",
+};
+
+function Stop() {
+  if (!current || !running) return;
+  // Like switching the machine off: the run is left where it waits and never
+  // woken again; what it wrote is already in the folder.
+  current.pixmoraStopped = true;
+  if (current.pixmoraRemoveKeys) current.pixmoraRemoveKeys();
+  running = false;
+}
+
+// Starts a program ("pxedit" or "pxnew"); keys, when given, are typed first.
+async function Start(program, keys = []) {
+  Stop();
+  window.pixmora.endStatus = null;
+  lastProgram = program;
+  restartButton.hidden = true;
+  stateText.textContent = program == "pxnew" ? "Neues Bild" : "Editor";
+  const wasm = await compiled;
+  // The new run reads the folder from the storage: what the last one (or an
+  // upload) wrote must be there first.
+  if (current) await current.pixmoraWhenSaved();
+  let saver = null;
+  const module = {
+    arguments: [program],
+    pixmoraKeys: [...keys],
+    noExitRuntime: false,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    instantiateWasm: Instantiate(wasm),
+    preRun: [(m) => MountFolder(m, async () => {
+      if (await FirstVisitSamples(m.FS)) saver.persist();
+      ListFiles();
+    })],
+    // The programs' own end says its status (the display's end hook); the
+    // runtime's exit only covers an end that bypasses it.
+    pixmoraEnds(status) { Ended(module, status); },
+    onExit(status) { Ended(module, status); },
+  };
+  saver = MakeSaver(module);
+  module.pixmoraPersist = () => { saver.persist(); ListFiles(); };
+  module.pixmoraWhenSaved = () => saver.whenSaved();
+  current = module;
+  running = true;
+  await createPixmora(module);
+  canvas.focus();
+}
+
+function Instantiate(wasm) {
+  return (imports, done) => {
+    WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+    return {};
+  };
+}
+
+// Before a run starts: the folder from the storage becomes its current folder.
+function MountFolder(m, then) {
+  m.FS.mkdir(kFolder);
+  m.FS.mount(m.IDBFS, {}, kFolder);
+  m.addRunDependency("folder");
+  m.FS.syncfs(true, async () => {
+    await then();
+    m.FS.chdir(kFolder);
+    m.removeRunDependency("folder");
+  });
+}
+
+// pxrender's PNG of a picture, made by an instance of its own beside the running
+// program, and downloaded; it stays out of the folder.
+async function ExportPng(name) {
+  const wasm = await compiled;
+  if (current) await current.pixmoraWhenSaved();
+  const errors = [];
+  const png = name.replace(/\.pxm$/i, "") + ".png";
+  // Ready once its runtime is up and the folder is read; main is not run.
+  const { exporter } = await new Promise((resolve) => {
+    const module = {
+      noInitialRun: true,
+      print: (text) => console.log(text),
+      printErr: (text) => errors.push(text),
+      instantiateWasm: Instantiate(wasm),
+      preRun: [(m) => MountFolder(m, async () => {})],
+      onRuntimeInitialized: () => resolve({ exporter: module }),
+    };
+    createPixmora(module);
+  });
+  // Asynchronous: the program's file calls may go through the suspending imports.
+  const status = await exporter.ccall("PixmoraExportPng", "number", ["string", "string"], [name, png], { async: true });
+  if (status != 0) {
+    stateText.textContent = errors.join(" ");
+    return null;
+  }
+  const bytes = exporter.FS.readFile(kFolder + "/" + png);
+  DownloadBytes(png, bytes, "image/png");
+  return bytes;
+}
+
+function Ended(module, status) {
+  if (module !== current || !running) return;
+  running = false;
+  module.pixmoraStopped = true;
+  if (module.pixmoraRemoveKeys) module.pixmoraRemoveKeys();
+  module.pixmoraPersist();
+  module.pixmoraWhenSaved().then(() => {
+    stateText.textContent = kEndWords[status] || "Das Programm endete mit Status " + status + ".";
+    restartButton.hidden = false;
+    ListFiles();
+    window.pixmora.endStatus = status;
+  });
+}
+
+function Download(name) {
+  DownloadBytes(name, current.FS.readFile(kFolder + "/" + name), "application/octet-stream");
+}
+
+function DownloadBytes(name, bytes, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// Opens a picture: the editor's banner takes a key, then the name is typed.
+function OpenInEditor(name) {
+  const base = name.replace(/\.pxm$/i, "");
+  Start("pxedit", ["x", ...base, 13]);
+}
+
+function ListFiles() {
+  if (!current || !current.FS) return;
+  let names = [];
+  try {
+    names = current.FS.readdir(kFolder).filter((n) => !n.startsWith("."));
+  } catch (error) {
+    return;
+  }
+  names.sort();
+  fileList.replaceChildren(...names.map((name) => {
+    const item = document.createElement("li");
+    const label = document.createElement("span");
+    label.textContent = name;
+    item.append(label);
+    if (/\.pxm$/i.test(name)) {
+      const open = document.createElement("button");
+      open.textContent = "Öffnen";
+      open.onclick = () => OpenInEditor(name);
+      const png = document.createElement("button");
+      png.textContent = "PNG";
+      png.title = "Als PNG herunterladen";
+      png.onclick = () => ExportPng(name);
+      item.append(open, png);
+    }
+    const download = document.createElement("button");
+    download.textContent = "Laden";
+    download.title = "Herunterladen";
+    download.onclick = () => Download(name);
+    item.append(download);
+    return item;
+  }));
+}
+
+async function Upload(files) {
+  for (const file of files) {
+    const name = file.name.toUpperCase();
+    current.FS.writeFile(kFolder + "/" + name, new Uint8Array(await file.arrayBuffer()));
+  }
+  current.pixmoraPersist();
+}
+
+restartButton.onclick = () => Start(lastProgram);
+document.getElementById("new").onclick = () => Start("pxnew");
+document.getElementById("fullscreen").onclick = () => {
+  document.getElementById("screenbox").requestFullscreen();
+  canvas.focus();
+};
+document.getElementById("upload").onchange = (event) => Upload(event.target.files);
+// A new size of the box shows the screen at its new scale at once.
+window.addEventListener("resize", () => { if (current && current.pixmoraWake) current.pixmoraWake(); });
+canvas.addEventListener("click", () => canvas.focus());
+
+// For scripts and tests: the page's state and its folder.
+window.pixmora = {
+  Start,
+  endStatus: null,  // the status of the last run once it ended and its files are saved
+  OpenInEditor,
+  running: () => running,
+  // A program waits for a key and none is queued, or none runs.
+  idle: () => !running || (current.pixmoraWaiting === true && current.pixmoraKeys.length == 0),
+  whenSaved: () => current.pixmoraWhenSaved(),
+  files: () => current.FS.readdir(kFolder).filter((n) => !n.startsWith(".")),
+  // Calls back once the next frame is in the canvas (the benchmarks time it).
+  onNextFrame: (callback) => { current.onPresent = () => { current.onPresent = null; callback(); }; },
+  readFile: (name) => current.FS.readFile(kFolder + "/" + name),
+  writeFile: (name, bytes) => { current.FS.writeFile(kFolder + "/" + name, bytes); current.pixmoraPersist(); },
+};
+
+Start("pxedit");
+
+// A program's end unwinds its instance with an ExitStatus; it is no fault.
+const IsExit = (error) => error && error.name == "ExitStatus";
+window.addEventListener("error", (event) => { if (IsExit(event.error)) event.preventDefault(); });
+window.addEventListener("unhandledrejection", (event) => { if (IsExit(event.reason)) event.preventDefault(); });

@@ -1,0 +1,31 @@
+// The page's one program: the editor or the creator, as the page asks, in the
+// folder the page keeps in the browser's storage.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "creator/create_picture.h"
+#include "display/display.h"
+#include "editor/run_editor.h"
+#include "exporter/picture_export.h"
+
+// pxrender's PNG of a picture at the mode's own size, for the page's "PNG"
+// button: 0 when written, else 1 with pxrender's message on standard error.
+extern "C" EMSCRIPTEN_KEEPALIVE int PixmoraExportPng(const char* picture, const char* png) {
+  const pxm::ExportOutcome outcome = pxm::ExportPicturePng(picture, png, pxm::kNativeSize);
+  if (outcome.result == pxm::ExportResult::kWritten) return 0;
+  std::fputs(pxm::OutcomeMessage(outcome, picture, png).c_str(), stderr);
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  const std::string_view program = argc > 1 ? argv[1] : "pxedit";
+  if (program == "pxnew") {
+    pxm::StartDisplay("pxnew");
+    pxm::RunCreator();
+  }
+  pxm::StartDisplay("pxedit");
+  pxm::RunEditor();
+}
