@@ -15,7 +15,8 @@ namespace pxm::bench {
 class BenchFolder {
  public:
   explicit BenchFolder(std::string_view name) : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("pxm-bench-" + std::string(name) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("pxm-bench-" + std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
     std::filesystem::current_path(path_);

@@ -14,8 +14,9 @@
 #include <string_view>
 #include <utility>
 
-#include "editor/editor_state.h"
+#include "display/headless_display.h"
 #include "display/key_script.h"
+#include "editor/editor_state.h"
 #include "editor/kept_screen.h"
 #include "editor/key_loop.h"
 #include "editor/status_line.h"
@@ -25,11 +26,10 @@
 #include "services/display_backend.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
-#include "services/traps.h"
-#include "services/traps_testing.h"
-#include "display/headless_display.h"
 #include "services/rounding.h"
 #include "services/screen.h"
+#include "services/traps.h"
+#include "services/traps_testing.h"
 
 namespace {
 
@@ -197,17 +197,21 @@ void BM_RedrawKeyToFrame(benchmark::State& state, Redraw redraw, int records) {
 const bool kRedrawBenchmarks = [] {
   // "p" comes last: each fill adds a record, so the work file grows with its
   // iterations.
-  const std::pair<const char*, Redraw> kinds[] = {
-      {"F2Whole", Redraw::F2Whole}, {"F2", Redraw::F2},
-      {"F1Return", Redraw::HelpReturn}, {"F3Esc", Redraw::MenuEsc},
-      {"TitleChange", Redraw::TitleChange}, {"CtrlZFirst", Redraw::TakeBack},
-      {"CtrlZ", Redraw::TakeBack}, {"CtrlY", Redraw::BringBack}, {"p", Redraw::Fill}};
+  const std::pair<const char*, Redraw> kinds[] = {{"F2Whole", Redraw::F2Whole},
+                                                  {"F2", Redraw::F2},
+                                                  {"F1Return", Redraw::HelpReturn},
+                                                  {"F3Esc", Redraw::MenuEsc},
+                                                  {"TitleChange", Redraw::TitleChange},
+                                                  {"CtrlZFirst", Redraw::TakeBack},
+                                                  {"CtrlZ", Redraw::TakeBack},
+                                                  {"CtrlY", Redraw::BringBack},
+                                                  {"p", Redraw::Fill}};
   for (int records : {1000, 1000000}) {
     for (const auto& [name, redraw] : kinds) {
-      auto* benchmark =
-          benchmark::RegisterBenchmark(("BM_RedrawKeyToFrame/" + std::string(name) + "/" + std::to_string(records)).c_str(),
-                                       BM_RedrawKeyToFrame, redraw, records)
-              ->Unit(benchmark::kMillisecond);
+      auto* benchmark = benchmark::RegisterBenchmark(
+                            ("BM_RedrawKeyToFrame/" + std::string(name) + "/" + std::to_string(records)).c_str(),
+                            BM_RedrawKeyToFrame, redraw, records)
+                            ->Unit(benchmark::kMillisecond);
       if (std::string_view(name) == "CtrlZFirst") benchmark->Iterations(1);
     }
   }

@@ -11,20 +11,19 @@
 #include <fstream>
 #include <string>
 
+#include "bench_folder.h"
+#include "images/png_writer.h"
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
-#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/frame.h"
-#include "images/png_writer.h"
 #include "services/screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pxm::bench;
-
 
 // Replays the picture that write makes, leaving it on the screen.
 template <typename Write>
@@ -58,7 +57,8 @@ void BM_WritePngW3Circles(benchmark::State& state) {
 }
 void BM_WritePngW4Fills(benchmark::State& state) { WritePngOf(state, WriteFills); }
 void BM_WritePngBesideTenThousandFiles(benchmark::State& state) {
-  WritePngOf(state, [](const std::string& path) { WriteCircles(path, 10000); }, 10000);
+  WritePngOf(
+      state, [](const std::string& path) { WriteCircles(path, 10000); }, 10000);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
-#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/screen.h"
 
@@ -102,9 +102,8 @@ void Replay(benchmark::State& state, const char* name, int records, int mode = 1
     benchmark::ClobberMemory();
   }
   long peak = PeakResidentKiB();
-  state.counters["records"] =
-      benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["records"] = benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
   state.counters["peakKiB"] = static_cast<double>(peak);
   if (records == 0) emptyPeakKiB = peak;
   if (records == kPoints && emptyPeakKiB > 0) {
@@ -121,9 +120,7 @@ void BM_ReplayMixed(benchmark::State& state) { Replay(state, "MIXED.PXM", kMixed
 // A megabyte of mode-13 circles of radius 32767 around the screen: only the
 // steps that could show are walked, so this costs far less than one whole walk
 // per circle.
-void BM_ReplayGiantCircles(benchmark::State& state) {
-  Replay(state, "GIANT13.PXM", Workloads::Get().giantCircles, 13);
-}
+void BM_ReplayGiantCircles(benchmark::State& state) { Replay(state, "GIANT13.PXM", Workloads::Get().giantCircles, 13); }
 
 // Each fill repaints the whole screen: the slowest megabyte there is to replay.
 void BM_ReplayAlternatingFills(benchmark::State& state) {
@@ -178,8 +175,8 @@ void BM_W2PixelsOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(screen);
     benchmark::ClobberMemory();
   }
-  state.counters["records"] = benchmark::Counter(
-      static_cast<double>(kLines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records"] = benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
 }
 
 }  // namespace

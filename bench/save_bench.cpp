@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "bench_folder.h"
 #include "display/headless_display.h"
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/rewrite_header.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
-#include "bench_folder.h"
 #include "picture_workloads.h"
 #include "services/display_backend.h"
 

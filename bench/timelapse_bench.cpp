@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "picture/renderer.h"
 #include "bench_folder.h"
-#include "picture_workloads.h"
 #include "exporter/timelapse.h"
+#include "picture/renderer.h"
+#include "picture_workloads.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_folder.h"
 #include "editor/editor_state.h"
 #include "editor/work_file.h"
-#include "picture/channels.h"
-#include "picture/record_writer.h"
-#include "bench_folder.h"
-#include "picture_workloads.h"
 #include "files/file_backup.h"
 #include "files/file_lock.h"
+#include "picture/channels.h"
+#include "picture/record_writer.h"
+#include "picture_workloads.h"
 
 namespace {
 

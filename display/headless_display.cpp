@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "services/keyboard.h"
 #include "display/snapshot.h"
+#include "services/keyboard.h"
 
 namespace pxm {
 namespace {

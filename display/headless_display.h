@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/display_backend.h"
 #include "display/key_script.h"
+#include "services/display_backend.h"
 
 namespace pxm {
 

@@ -17,15 +17,23 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", {false, ascii::kEnter}},  {"esc", {false, ascii::kEsc}},
-    {"tab", {false, ascii::kTab}},      {"space", {false, ' '}},
+    {"enter", {false, ascii::kEnter}},
+    {"esc", {false, ascii::kEsc}},
+    {"tab", {false, ascii::kTab}},
+    {"space", {false, ' '}},
     {"backspace", {false, ascii::kBackspace}},
-    {"up", {true, scan::kUp}},          {"down", {true, scan::kDown}},
-    {"left", {true, scan::kLeft}},      {"right", {true, scan::kRight}},
-    {"home", {true, scan::kHome}},      {"end", {true, scan::kEnd}},
-    {"pgup", {true, scan::kPgUp}},      {"pgdn", {true, scan::kPgDn}},
-    {"ins", {true, scan::kIns}},        {"del", {true, scan::kDel}},
-    {"ctrl+y", {false, ascii::kCtrlY}}, {"ctrl+z", {false, ascii::kCtrlZ}},
+    {"up", {true, scan::kUp}},
+    {"down", {true, scan::kDown}},
+    {"left", {true, scan::kLeft}},
+    {"right", {true, scan::kRight}},
+    {"home", {true, scan::kHome}},
+    {"end", {true, scan::kEnd}},
+    {"pgup", {true, scan::kPgUp}},
+    {"pgdn", {true, scan::kPgDn}},
+    {"ins", {true, scan::kIns}},
+    {"del", {true, scan::kDel}},
+    {"ctrl+y", {false, ascii::kCtrlY}},
+    {"ctrl+z", {false, ascii::kCtrlZ}},
 };
 
 std::string Lower(std::string_view text) {

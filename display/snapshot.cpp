@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "services/codepage.h"
 #include "images/png_writer.h"
+#include "services/codepage.h"
 #include "services/screen.h"
 
 namespace pxm {

@@ -47,13 +47,13 @@ struct KeptScreen {
   RecordVariables record;
   // The work file as last known: device, inode, length and time.
   FileIdentity file;
-  long long appendedMark = 0;    // AppendedTo(file).bytes at that time
-  long long recordsLength = 0;   // the file's length from the first record on
-  long long recordsStart = -1;   // offset of the first record; -1 until known
-  long long stop = 0;            // where the replay stopped, from the first record
-  int stopLine = 0;              // lines from the first record to the stop
-  bool ended = false;            // stopped for good: "end" or a byte 0x1A
-  std::string tail;              // the record bytes just before the stop
+  long long appendedMark = 0;   // AppendedTo(file).bytes at that time
+  long long recordsLength = 0;  // the file's length from the first record on
+  long long recordsStart = -1;  // offset of the first record; -1 until known
+  long long stop = 0;           // where the replay stopped, from the first record
+  int stopLine = 0;             // lines from the first record to the stop
+  bool ended = false;           // stopped for good: "end" or a byte 0x1A
+  std::string tail;             // the record bytes just before the stop
   unsigned long long lastUse = 0;
 };
 
@@ -242,13 +242,12 @@ void KeepScreensAcrossCopy(const RecordsCopy& copy) {
   ForEachKept([&copy](KeptScreen& kept) {
     if (!kept.valid) return;
     const long long recordsStart = copy.recordsStart >= 0 ? copy.recordsStart : kept.recordsStart;
-    const bool readWhole = !kept.ended && kept.stop == kept.recordsLength &&
-                           AppendedTo(copy.from).bytes == kept.appendedMark;
+    const bool readWhole =
+        !kept.ended && kept.stop == kept.recordsLength && AppendedTo(copy.from).bytes == kept.appendedMark;
     // Lines are copied as they are read, ending in CR LF: the records of a file
     // without a byte 0x1A come out as long as they went in only when they are
     // the same. The next replay compares the new records' length with the old.
-    if (recordsStart < 0 || !(copy.wholeFileCopied || readWhole) ||
-        !OnlyOwnAdditions(kept, copy.from, recordsStart)) {
+    if (recordsStart < 0 || !(copy.wholeFileCopied || readWhole) || !OnlyOwnAdditions(kept, copy.from, recordsStart)) {
       kept.valid = false;
       return;
     }

@@ -11,13 +11,11 @@ namespace pxm {
 namespace {
 
 // The figure the preview draws is the one the recorded line will replay as.
-LineShape SelectedShape() {
-  return LineShapeOfFlags(editor.boxFlag, editor.fillFlag).value_or(LineShape::Line);
-}
+LineShape SelectedShape() { return LineShapeOfFlags(editor.boxFlag, editor.fillFlag).value_or(LineShape::Line); }
 
 void RecordLine() {
-  RecordDrawing(LineRecord{editor.endX, editor.endY, editor.cursorX, editor.cursorY, editor.colour,
-                            editor.boxFlag, editor.fillFlag});
+  RecordDrawing(LineRecord{editor.endX, editor.endY, editor.cursorX, editor.cursorY, editor.colour, editor.boxFlag,
+                           editor.fillFlag});
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "display/display.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
-#include "display/display.h"
 #include "services/command_line.h"
 #include "services/program_end.h"
 

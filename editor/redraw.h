@@ -6,8 +6,8 @@ namespace pxm {
 
 // Clears the screen, reads the work file's header back into the editor state,
 // switches to its screen mode, replays the records (only those added since the
-// last redraw, where it can) and opens the work file for appending again; the refresh it requests brings back the status line and the
-// marker or preview. The F2 command.
+// last redraw, where it can) and opens the work file for appending again; the refresh it requests brings back the
+// status line and the marker or preview. The F2 command.
 void RedrawPicture();
 
 }  // namespace pxm

@@ -11,15 +11,15 @@
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
 #include "picture/channels.h"
-#include "picture/picture_loader.h"
 #include "picture/fields.h"
 #include "picture/header.h"
+#include "picture/picture_loader.h"
 #include "picture/picture_name.h"
 #include "picture/renderer.h"
 #include "services/banner.h"
 #include "services/codepage.h"
-#include "services/keyboard.h"
 #include "services/errors.h"
+#include "services/keyboard.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -49,7 +49,8 @@ std::optional<std::string> EnterPictureFolder(std::string_view path) {
 }
 
 void ShowBanner() {
-  PrintBanner("Pixmora Editor (pxedit) " PIXMORA_VERSION, "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
+  PrintBanner("Pixmora Editor (pxedit) " PIXMORA_VERSION,
+              "Öffnet ein Pixmora-Bild (.PXM), zeigt seinen Titel und baut es auf."_cp);
   WaitForKey();
   EnterDialogueScreen();
   ClearScreen();
@@ -64,12 +65,8 @@ void CheckPictureHeader(StartPace pace) {
       PrintText("Datei gefunden. Pixmora 1.0 Datei.");
       if (pace == StartPace::kAsking) WaitForKey();
       return;
-    case PictureKind::WrongVersion:
-      PrintText("Datei gefunden, aber falsche Version.");
-      break;
-    case PictureKind::Foreign:
-      PrintText("Datei gefunden, aber keine Pixmora Datei.");
-      break;
+    case PictureKind::WrongVersion: PrintText("Datei gefunden, aber falsche Version."); break;
+    case PictureKind::Foreign: PrintText("Datei gefunden, aber keine Pixmora Datei."); break;
   }
   WaitForKey();
   ExitEditor();

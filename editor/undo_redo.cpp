@@ -64,8 +64,7 @@ void NoteFile(RecordStarts& records, const FileIdentity& file) {
   records.known = true;
 }
 
-void ReadStarts(int channel, std::vector<long long>& starts,
-                long long until = std::numeric_limits<long long>::max()) {
+void ReadStarts(int channel, std::vector<long long>& starts, long long until = std::numeric_limits<long long>::max()) {
   try {
     ReadRecordStarts(channel, starts, until);
   } catch (const RuntimeError&) {

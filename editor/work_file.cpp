@@ -5,15 +5,15 @@
 
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
-#include "editor/key_loop.h"
 #include "editor/kept_screen.h"
+#include "editor/key_loop.h"
 #include "editor/undo_redo.h"
+#include "files/file_backup.h"
+#include "files/file_lock.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "services/codepage.h"
 #include "services/errors.h"
-#include "files/file_backup.h"
-#include "files/file_lock.h"
 
 namespace pxm {
 namespace {

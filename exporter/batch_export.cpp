@@ -28,8 +28,8 @@
 #include <string>
 #include <utility>
 
-#include "services/errors.h"
 #include "exporter/picture_export.h"
+#include "services/errors.h"
 
 namespace pxm {
 namespace {

@@ -17,15 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/channels.h"
-#include "services/command_line.h"
-#include "services/display_backend.h"
-#include "services/errors.h"
-#include "images/png_writer.h"
 #include "exporter/batch_export.h"
 #include "exporter/picture_export.h"
 #include "exporter/thumbnail.h"
 #include "exporter/timelapse.h"
+#include "images/png_writer.h"
+#include "picture/channels.h"
+#include "services/command_line.h"
+#include "services/display_backend.h"
+#include "services/errors.h"
 
 namespace pxm {
 
@@ -133,8 +133,8 @@ bool OptionValue(int argc, char** argv, int& i, std::string_view name, std::stri
 }
 
 bool IsOption(std::string_view argument, std::string_view name) {
-  return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
-                              argument[name.size()] == '=');
+  return argument == name ||
+         (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '=');
 }
 
 // True when both paths name one existing file, also through a link or a second
@@ -220,8 +220,7 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
       framesOrSecondsGiven = true;
     } else if (!optionsEnded && IsOption(argument, "--seconds")) {
       std::string_view value;
-      if (!OptionValue(argc, argv, i, "--seconds", value) ||
-          !ParseSeconds(value, arguments.timelapseOptions.seconds)) {
+      if (!OptionValue(argc, argv, i, "--seconds", value) || !ParseSeconds(value, arguments.timelapseOptions.seconds)) {
         return UsageError("--seconds nimmt eine Zahl über 0 bis 3600");
       }
       framesOrSecondsGiven = true;

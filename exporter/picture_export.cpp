@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <new>
 
-#include "picture/channels.h"
-#include "services/errors.h"
 #include "images/png_writer.h"
-#include "services/screen.h"
+#include "picture/channels.h"
 #include "picture/picture_loader.h"
+#include "services/errors.h"
+#include "services/screen.h"
 
 namespace pxm {
 
@@ -28,12 +28,9 @@ ExportOutcome PictureFailure(int code, const RecordVariables& record) {
 
 ExportOutcome CheckPictureVersion(const std::string& picturePath) {
   switch (CheckPictureFile(kPictureChannel, {picturePath})) {
-    case PictureKind::Pixmora10:
-      return {};
-    case PictureKind::WrongVersion:
-      return {ExportResult::kWrongVersion};
-    case PictureKind::Foreign:
-      return {ExportResult::kForeign};
+    case PictureKind::Pixmora10: return {};
+    case PictureKind::WrongVersion: return {ExportResult::kWrongVersion};
+    case PictureKind::Foreign: return {ExportResult::kForeign};
   }
   return {ExportResult::kForeign};
 }
@@ -56,15 +53,14 @@ ExportOutcome ReplayPicture(const std::string& picturePath) {
   return {};
 }
 
-ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale,
-                               FileRole role) {
+ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale, FileRole role) {
   ExportOutcome replayed = ReplayPicture(picturePath);
   if (replayed.result != ExportResult::kWritten) return replayed;
   // The writer keeps a failed run from leaving a half-written file or losing an
   // older one, and refuses targets that are no plain files. Standard output is
   // written as it comes.
   const int code = pngPath == kStandardOutputName ? WritePngStream(stdout, CurrentFrame(), scale)
-                                              : WritePngFile(pngPath, CurrentFrame(), scale, role);
+                                                  : WritePngFile(pngPath, CurrentFrame(), scale, role);
   if (code != 0) return {ExportResult::kWriteFailed, code};
   return {};
 }
@@ -72,12 +68,9 @@ ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string
 std::string OutcomeMessage(const ExportOutcome& outcome, const std::string& picturePath,
                            const std::string& outputPath) {
   switch (outcome.result) {
-    case ExportResult::kWritten:
-      return "";
-    case ExportResult::kWrongVersion:
-      return "pxrender: " + picturePath + ": Datei gefunden, aber falsche Version.\n";
-    case ExportResult::kForeign:
-      return "pxrender: " + picturePath + ": Datei gefunden, aber keine Pixmora Datei.\n";
+    case ExportResult::kWritten: return "";
+    case ExportResult::kWrongVersion: return "pxrender: " + picturePath + ": Datei gefunden, aber falsche Version.\n";
+    case ExportResult::kForeign: return "pxrender: " + picturePath + ": Datei gefunden, aber keine Pixmora Datei.\n";
     case ExportResult::kOpenFailed:
       return "pxrender: " + ErrorText(outcome.code) + " beim Öffnen von " + picturePath + "\n";
     case ExportResult::kPictureFailed:
@@ -85,8 +78,7 @@ std::string OutcomeMessage(const ExportOutcome& outcome, const std::string& pict
              picturePath + "\n";
     case ExportResult::kWriteFailed:
       return "pxrender: " + ErrorText(outcome.code) + " beim Schreiben von " + outputPath + "\n";
-    case ExportResult::kOutOfMemory:
-      return "pxrender: " + ErrorText(kOutOfMemory) + " bei " + picturePath + "\n";
+    case ExportResult::kOutOfMemory: return "pxrender: " + ErrorText(kOutOfMemory) + " bei " + picturePath + "\n";
   }
   return "";
 }

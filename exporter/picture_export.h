@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "picture/renderer.h"
 #include "files/file_replacement.h"
+#include "picture/renderer.h"
 #include "services/frame.h"
 
 namespace pxm {
@@ -45,8 +45,7 @@ ExportOutcome CheckPictureVersion(const std::string& picturePath);
 
 // The outcome of a failed picture as the line pxrender writes to standard error
 // (UTF-8, ending in a line end); "" for a written one.
-std::string OutcomeMessage(const ExportOutcome& outcome, const std::string& picturePath,
-                           const std::string& outputPath);
+std::string OutcomeMessage(const ExportOutcome& outcome, const std::string& picturePath, const std::string& outputPath);
 
 // "Fehler 53 (Datei nicht gefunden)".
 std::string ErrorText(int code);

@@ -18,8 +18,8 @@ namespace {
 // them.
 class Picture {
  public:
-  Picture(std::string name, std::string date, std::string time, std::string_view title,
-          std::string_view description, std::string modeLine)
+  Picture(std::string name, std::string date, std::string time, std::string_view title, std::string_view description,
+          std::string modeLine)
       : name_(name) {
     AppendHeader(bytes_, NewPictureHeader{std::move(name), std::move(date), std::move(time), std::string(title),
                                           std::string(description), std::move(modeLine)});
@@ -46,9 +46,8 @@ class Picture {
   // 0, or the error table's code; path is the file written.
   int WriteInto(const std::string& folder, std::string& path) const {
     path = folder + "/" + name_;
-    return WriteFileReplacing(path, [&](std::FILE* file) {
-      return std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size();
-    });
+    return WriteFileReplacing(
+        path, [&](std::FILE* file) { return std::fwrite(bytes_.data(), 1, bytes_.size(), file) == bytes_.size(); });
   }
 
  private:
@@ -91,7 +90,7 @@ Picture Haus() {
   p.Line(300, 120, 440, 220, 4);
   p.Line(440, 220, 160, 220, 4);
   p.Fill(300, 180, 4);
-  p.FilledBox(360, 125, 385, 170, 8);  // chimney
+  p.FilledBox(360, 125, 385, 170, 8);                                                                    // chimney
   for (auto [x, y, r] : {std::array{372, 108, 8}, {382, 86, 11}, {396, 58, 14}}) p.Circle(x, y, r, 15);  // smoke
   // Windows with white frames and crosses.
   for (int x : {205, 340}) {

@@ -33,11 +33,12 @@ RgbPicture ReduceFrame(const Frame& frame, int size) {
   RgbPicture picture;
   picture.width = size;
   // The monitor's shape: shownHeight rows for the frame's width.
-  picture.height = std::max(1, static_cast<int>((static_cast<long>(size) * frame.shownHeight + frame.width / 2) /
-                                                frame.width));
+  picture.height =
+      std::max(1, static_cast<int>((static_cast<long>(size) * frame.shownHeight + frame.width / 2) / frame.width));
   picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
   std::vector<Run> columns(static_cast<std::size_t>(picture.width));
-  for (int x = 0; x < picture.width; ++x) columns[static_cast<std::size_t>(x)] = SourceRun(x, picture.width, frame.width);
+  for (int x = 0; x < picture.width; ++x)
+    columns[static_cast<std::size_t>(x)] = SourceRun(x, picture.width, frame.width);
   std::uint8_t* out = picture.rgb.data();
   for (int y = 0; y < picture.height; ++y) {
     const Run rows = SourceRun(y, picture.height, frame.height);
@@ -52,8 +53,8 @@ RgbPicture ReduceFrame(const Frame& frame, int size) {
           blue += colour.b;
         }
       }
-      const unsigned long count = static_cast<unsigned long>(rows.last - rows.first) *
-                                  static_cast<unsigned long>(column.last - column.first);
+      const unsigned long count =
+          static_cast<unsigned long>(rows.last - rows.first) * static_cast<unsigned long>(column.last - column.first);
       *out++ = static_cast<std::uint8_t>((red + count / 2) / count);
       *out++ = static_cast<std::uint8_t>((green + count / 2) / count);
       *out++ = static_cast<std::uint8_t>((blue + count / 2) / count);

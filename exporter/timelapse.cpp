@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_replacement.h"
+#include "images/gif_writer.h"
+#include "images/png_writer.h"
 #include "picture/channels.h"
 #include "picture/header.h"
-#include "files/file_replacement.h"
 #include "services/frame.h"
-#include "images/png_writer.h"
 #include "services/rounding.h"
 #include "services/screen.h"
-#include "images/gif_writer.h"
 
 namespace pxm {
 namespace {
@@ -56,8 +56,7 @@ struct Scaling {
   Frame frame_;
 };
 
-Rectangle ChangedArea(std::span<const std::uint8_t> now, std::span<const std::uint8_t> before, int width,
-                      int height) {
+Rectangle ChangedArea(std::span<const std::uint8_t> now, std::span<const std::uint8_t> before, int width, int height) {
   Rectangle area{width, height, 0, 0};
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* a = now.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -82,8 +81,8 @@ class FrameWriter {
 
   // The screen's part inside area (screen pixels), scaled, as one frame.
   bool Write(const Rectangle& area, int delayCs) {
-    Rectangle out{scaling_.FirstColumnOf(area.left), scaling_.FirstRowOf(area.top),
-                  scaling_.FirstColumnOf(area.right), scaling_.FirstRowOf(area.bottom)};
+    Rectangle out{scaling_.FirstColumnOf(area.left), scaling_.FirstRowOf(area.top), scaling_.FirstColumnOf(area.right),
+                  scaling_.FirstRowOf(area.bottom)};
     const int width = out.right - out.left;
     const int height = out.bottom - out.top;
     // The pixels go to the GIF writer, which codes them while the next frame is
@@ -94,8 +93,8 @@ class FrameWriter {
     for (int x = 0; x < width; ++x) columns_[static_cast<std::size_t>(x)] = scaling_.SourceColumn(out.left + x);
     std::uint8_t* row = pixels.data();
     for (int y = out.top; y < out.bottom; ++y, row += width) {
-      const std::uint8_t* source =
-          screen.data() + static_cast<std::size_t>(scaling_.SourceRow(y)) * static_cast<std::size_t>(scaling_.sourceWidth);
+      const std::uint8_t* source = screen.data() + static_cast<std::size_t>(scaling_.SourceRow(y)) *
+                                                       static_cast<std::size_t>(scaling_.sourceWidth);
       if (scaling_.width == scaling_.sourceWidth) {
         std::copy(source + out.left, source + out.right, row);
       } else {
@@ -151,33 +150,36 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
   std::vector<std::uint8_t> shown(ScreenPixels().begin(), ScreenPixels().end());
 
   // The replay runs inside the writer, so an error while drawing leaves no GIF.
-  int code = WriteFileReplacing(gifPath, [&](std::FILE* file) {
-    GifAnimation gif(options.threads);
-    if (!gif.Begin(file, scaling.width, scaling.height, ScreenPalette(), geometry.colourCount)) return false;
-    FrameWriter frames(gif, scaling);
-    const Rectangle whole{0, 0, geometry.width, geometry.height};
-    long long drawn = 0;
-    for (int frame = 0; frame < plan.frames; ++frame) {
-      const bool last = frame == plan.frames - 1;
-      // With one frame only, it shows the finished picture.
-      const long long target = plan.frames == 1 ? records : records * frame / (plan.frames - 1);
-      RenderSomeRecords(channel, record, target - drawn);
-      drawn = target;
-      Rectangle area = frame == 0 ? whole : ChangedArea(ScreenPixels(), shown, geometry.width, geometry.height);
-      // A frame that changes nothing still takes its time: one pixel, unchanged.
-      if (area.Empty()) area = {0, 0, 1, 1};
-      const int delay = last ? kFinalHoldCs : plan.delayCs;
-      if (!frames.Write(area, delay)) return false;
-      // Outside the area the screen is as the last frame showed it already.
-      for (int y = area.top; y < area.bottom; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(geometry.width);
-        std::copy(ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)),
-                  ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.right)),
-                  shown.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)));
-      }
-    }
-    return gif.End();
-  }, FileRole::kOutput);
+  int code = WriteFileReplacing(
+      gifPath,
+      [&](std::FILE* file) {
+        GifAnimation gif(options.threads);
+        if (!gif.Begin(file, scaling.width, scaling.height, ScreenPalette(), geometry.colourCount)) return false;
+        FrameWriter frames(gif, scaling);
+        const Rectangle whole{0, 0, geometry.width, geometry.height};
+        long long drawn = 0;
+        for (int frame = 0; frame < plan.frames; ++frame) {
+          const bool last = frame == plan.frames - 1;
+          // With one frame only, it shows the finished picture.
+          const long long target = plan.frames == 1 ? records : records * frame / (plan.frames - 1);
+          RenderSomeRecords(channel, record, target - drawn);
+          drawn = target;
+          Rectangle area = frame == 0 ? whole : ChangedArea(ScreenPixels(), shown, geometry.width, geometry.height);
+          // A frame that changes nothing still takes its time: one pixel, unchanged.
+          if (area.Empty()) area = {0, 0, 1, 1};
+          const int delay = last ? kFinalHoldCs : plan.delayCs;
+          if (!frames.Write(area, delay)) return false;
+          // Outside the area the screen is as the last frame showed it already.
+          for (int y = area.top; y < area.bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(geometry.width);
+            std::copy(ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)),
+                      ScreenPixels().begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.right)),
+                      shown.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(area.left)));
+          }
+        }
+        return gif.End();
+      },
+      FileRole::kOutput);
   CloseChannel(channel);
   return code;
 }

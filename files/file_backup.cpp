@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "services/errors.h"
 #include "files/file_replacement.h"
+#include "services/errors.h"
 #include "services/program_end.h"
 
 namespace pxm {

@@ -1,6 +1,4 @@
 #include "files/file_replacement.h"
-#include "files/file_replacement_testing.h"
-#include "files/written_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_replacement_testing.h"
+#include "files/written_files.h"
 #include "services/errors.h"
 #include "services/program_end.h"
 

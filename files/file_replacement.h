@@ -60,7 +60,6 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // empty or missing, never the document.
 enum class FileRole { kDocument, kOutput, kBatchOutput, kScratch };
 
-
 // One replacement of a file in progress. Begin opens it, the caller writes to
 // descriptor(), Commit puts it in place; Abandon, or destruction without a
 // Commit, leaves the target as it was.

@@ -174,8 +174,7 @@ void GifAnimation::CodeFrames() {
   }
 }
 
-bool GifAnimation::Begin(std::FILE* file, int width, int height, const std::array<Rgb, 256>& palette,
-                         int colourCount) {
+bool GifAnimation::Begin(std::FILE* file, int width, int height, const std::array<Rgb, 256>& palette, int colourCount) {
   if (file == nullptr || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
   file_ = file;
   width_ = width;
@@ -197,8 +196,7 @@ bool GifAnimation::Begin(std::FILE* file, int width, int height, const std::arra
     out.insert(out.end(), {rgb.r, rgb.g, rgb.b});
   }
   // The application extension that makes viewers loop the animation for ever.
-  const std::uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                               3,    1,    0,  0,   0};
+  const std::uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
   out.insert(out.end(), std::begin(loop), std::end(loop));
   return std::fwrite(out.data(), 1, out.size(), file_) == out.size();
 }
@@ -218,8 +216,7 @@ bool GifAnimation::AddFrame(int left, int top, int width, int height, std::span<
   return AddFrame(left, top, width, height, std::vector<std::uint8_t>(pixels.begin(), pixels.end()), delayCs);
 }
 
-bool GifAnimation::AddFrame(int left, int top, int width, int height, std::vector<std::uint8_t>&& pixels,
-                            int delayCs) {
+bool GifAnimation::AddFrame(int left, int top, int width, int height, std::vector<std::uint8_t>&& pixels, int delayCs) {
   if (file_ == nullptr || failed_ || width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > width_ ||
       top + height > height_ || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;

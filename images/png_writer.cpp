@@ -10,6 +10,7 @@
 #ifndef __EMSCRIPTEN__
 #include <png.h>
 #include <zlib.h>
+
 #include <csetjmp>
 #else
 #include <algorithm>
@@ -20,8 +21,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "services/errors.h"
 #include "files/file_replacement.h"
+#include "services/errors.h"
 
 namespace pxm {
 namespace {
@@ -283,11 +284,11 @@ int WritePngStream(std::FILE* file, const Frame& frame, int scale) {
   return FinishStream(file, EncodePng(file, frame, scale, row));
 }
 
-int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels,
-                    FileRole role, PixelLayout layout) {
+int WriteRgbPngFile(const std::string& path, int width, int height, std::span<const std::uint8_t> pixels, FileRole role,
+                    PixelLayout layout) {
   if (width <= 0 || height <= 0 ||
-      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                           static_cast<std::size_t>(layout)) {
+      pixels.size() !=
+          static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(layout)) {
     return kIllegalFunctionCall;
   }
   if (path == kStandardOutputName) return FinishStream(stdout, EncodeRgbPng(stdout, width, height, pixels, layout));
@@ -302,8 +303,6 @@ int WritePngFile(const std::string& path, const Frame& frame, int scale, FileRol
       path, [&](std::FILE* file) { return EncodePng(file, frame, scale, row); }, role);
 }
 
-bool WritePng(const std::string& path, const Frame& frame, int scale) {
-  return WritePngFile(path, frame, scale) == 0;
-}
+bool WritePng(const std::string& path, const Frame& frame, int scale) { return WritePngFile(path, frame, scale) == 0; }
 
 }  // namespace pxm

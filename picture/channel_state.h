@@ -1,8 +1,8 @@
 // The inside of a channel, shared by the channel table, the field readers and the
 // renderer. An input channel holds one block of the file; the readers work on it
 // in place through the inline accessors below, so reading a byte costs a pointer
-// compare, and a field is scanned straight out of the block. The block is refilled by moving the unread rest to its front, so the
-// readers can always ask for a short stretch of lookahead in one piece.
+// compare, and a field is scanned straight out of the block. The block is refilled by moving the unread rest to its
+// front, so the readers can always ask for a short stretch of lookahead in one piece.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "picture/channels.h"
 #include "files/file_replacement.h"
+#include "picture/channels.h"
 
 namespace pxm::detail {
 

@@ -23,11 +23,11 @@
 #include <map>
 #include <utility>
 
+#include "files/file_replacement.h"
+#include "files/written_files.h"
 #include "picture/channel_state.h"
 #include "services/codepage.h"
 #include "services/errors.h"
-#include "files/file_replacement.h"
-#include "files/written_files.h"
 #include "services/program_end.h"
 
 namespace pxm {
@@ -115,8 +115,7 @@ void FlushOutput(Channel& channel) {
 
 // Names are plain DOS names in the current folder: no folder part, no NUL.
 std::string OsPath(std::string_view name) {
-  if (name.empty() || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
     RaiseError(kBadFileName);
   }
   return Utf8FromCp437(name);
@@ -126,9 +125,9 @@ void OpenInput(Channel& channel, const std::string& path, NameFrom from) {
   int code = 0;
   int fd = OpenPlainFile(path, O_RDONLY, code, from);
   if (fd < 0) RaiseError(code);
-  // Not cleared: the readers see only bytes read into it, and a small file then
-  // touches one page of the block, not all sixteen.
-  #if __cpp_lib_smart_ptr_for_overwrite
+// Not cleared: the readers see only bytes read into it, and a small file then
+// touches one page of the block, not all sixteen.
+#if __cpp_lib_smart_ptr_for_overwrite
   if (!channel.block) channel.block = std::make_unique_for_overwrite<char[]>(kInputBlockSize);
 #else
   // A C++ library without it (Emscripten's) gets the same uncleared block.

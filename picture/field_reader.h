@@ -40,7 +40,8 @@ inline std::uint32_t DigitsValue(std::uint64_t bytes, int count) {
   std::uint64_t digits = (bytes ^ 0x3030303030303030ull) << (8 * (8 - count));
   digits = digits * 10 + (digits >> 8);
   digits = (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+            (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
   return static_cast<std::uint32_t>(digits);
 }
 

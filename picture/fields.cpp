@@ -3,12 +3,13 @@
 // (services/field_grammar.h): it scans the field where it lies in the channel's
 // block, and when the field runs on past the block's end the block is refilled
 // and the scan goes on where it stopped.
+#include "picture/fields.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "picture/field_reader.h"
-#include "picture/fields.h"
 #include "picture/number_field.h"
 #include "services/errors.h"
 #include "services/field_grammar.h"
@@ -170,18 +171,14 @@ void CopyWholeLines(int from, int to, std::string& lastLine) {
   }
 }
 
-void WriteTextLine(int channel, std::string_view text) {
-  detail::WriteLine(detail::WritingChannel(channel), text);
-}
+void WriteTextLine(int channel, std::string_view text) { detail::WriteLine(detail::WritingChannel(channel), text); }
 
 void WriteNumberLine(int channel, float value) {
   detail::Channel& target = detail::WritingChannel(channel);
   detail::WriteLine(target, NumberField(value));
 }
 
-void WriteLines(int channel, std::string_view lines) {
-  detail::WriteBlock(detail::WritingChannel(channel), lines);
-}
+void WriteLines(int channel, std::string_view lines) { detail::WriteBlock(detail::WritingChannel(channel), lines); }
 
 std::string ReadTextField(int channel) {
   std::string text;

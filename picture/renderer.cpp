@@ -39,8 +39,8 @@ void ReplayLine(detail::Channel& channel, RecordVariables& record) {
   // Any other pair of flags is consumed and draws nothing.
   const std::optional<LineShape> shape = LineShapeOfFlags(record.recordBox, record.recordFill);
   if (!shape) return;
-  DrawLine(record.recordX, record.recordY, record.recordX2, record.recordY2,
-           RoundToInteger(record.recordColour), *shape);
+  DrawLine(record.recordX, record.recordY, record.recordX2, record.recordY2, RoundToInteger(record.recordColour),
+           *shape);
 }
 
 // The fill, the point and the text record all begin with a point and a colour.

@@ -9,8 +9,8 @@ void PrintVersion(std::string_view programName) {
   std::cout << programName << " (Pixmora) " << PIXMORA_VERSION << "\n";
 }
 
-int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view programName,
-                                     std::string_view help, std::string* picture) {
+int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view programName, std::string_view help,
+                                     std::string* picture) {
   if (argc < 2) return -1;
   std::string_view argument = argv[1];
   // "-" and "" name no file: they are refused as any argument not taken.
@@ -39,7 +39,8 @@ int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view pro
     break;
   }
   std::cerr << programName << ": " << problem << "\n"
-            << "Aufruf: " << programName << (picture != nullptr ? " [BILD.PXM | --help | --version]\n" : " [--help | --version]\n");
+            << "Aufruf: " << programName
+            << (picture != nullptr ? " [BILD.PXM | --help | --version]\n" : " [--help | --version]\n");
   return kUsageStatus;
 }
 

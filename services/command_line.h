@@ -17,7 +17,7 @@ void PrintVersion(std::string_view programName);
 // For the programs that take no arguments but these two, and, where picture is
 // given, one picture file (an argument that is no option) stored there. Returns
 // the exit status when the program should end here, or -1 when it should run.
-int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view programName,
-                                     std::string_view help, std::string* picture = nullptr);
+int HandleArgumentsOfDialogueProgram(int argc, char** argv, std::string_view programName, std::string_view help,
+                                     std::string* picture = nullptr);
 
 }  // namespace pxm

@@ -1,7 +1,7 @@
 // The display in use, set once at start by the program's display choice.
-#include <stdexcept>
-
 #include "services/display_backend.h"
+
+#include <stdexcept>
 
 #include "services/program_end.h"
 

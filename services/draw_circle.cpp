@@ -72,9 +72,7 @@ struct Plotter {
       Put(centreX - dx, centreY - dy);
     }
   }
-  static bool Inside(int value, int limit) {
-    return static_cast<unsigned>(value) < static_cast<unsigned>(limit);
-  }
+  static bool Inside(int value, int limit) { return static_cast<unsigned>(value) < static_cast<unsigned>(limit); }
 };
 
 // The circle's whole octant from the top, each step mirrored eight ways. The
@@ -290,14 +288,20 @@ StepRange StepsWithValueIn(const V& v, std::int64_t lastU, StepRange values) {
   std::int64_t lo = 0, hi = lastU + 1;
   while (lo < hi) {
     std::int64_t mid = lo + (hi - lo) / 2;
-    if (v(mid) <= values.last) hi = mid; else lo = mid + 1;
+    if (v(mid) <= values.last)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   const std::int64_t first = lo;
   lo = -1;
   hi = lastU;
   while (lo < hi) {
     std::int64_t mid = hi - (hi - lo) / 2;
-    if (v(mid) >= values.first) lo = mid; else hi = mid - 1;
+    if (v(mid) >= values.first)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   return {first, lo};
 }
@@ -305,8 +309,8 @@ StepRange StepsWithValueIn(const V& v, std::int64_t lastU, StepRange values) {
 // The visible steps of one part of the ellipse, sorted and merged. uAlongX tells
 // whether the walked coordinate is the horizontal offset of the part's images.
 template <typename V>
-std::vector<StepRange> VisibleSteps(const DrawTarget& target, int centreX, int centreY, const V& v,
-                                    std::int64_t lastU, bool uAlongX) {
+std::vector<StepRange> VisibleSteps(const DrawTarget& target, int centreX, int centreY, const V& v, std::int64_t lastU,
+                                    bool uAlongX) {
   const auto across = VisibleOffsets(centreX, target.width);
   const auto down = VisibleOffsets(centreY, target.height);
   const std::vector<StepRange>& direct = uAlongX ? across : down;
@@ -477,12 +481,10 @@ void DrawCircle(float centreX, float centreY, float radius, int colour) {
   int radiusY = CurrentScreenMode() == 13 ? VerticalRadiusOfMode13(radiusX) : radiusX;
 
   // Nothing to walk when the circle's bounding box misses the screen.
-  if (cx + radiusX < 0 || cx - radiusX >= target.width || cy + radiusY < 0 ||
-      cy - radiusY >= target.height) {
+  if (cx + radiusX < 0 || cx - radiusX >= target.width || cy + radiusY < 0 || cy - radiusY >= target.height) {
     return;
   }
-  bool inside = cx - radiusX >= 0 && cx + radiusX < target.width && cy - radiusY >= 0 &&
-                cy + radiusY < target.height;
+  bool inside = cx - radiusX >= 0 && cx + radiusX < target.width && cy - radiusY >= 0 && cy + radiusY < target.height;
   bool drawn;
   if (!inside) {
     drawn = DrawClippedCircle(target, cx, cy, radiusX, radiusY, CircleWalk::VisibleArcs);

@@ -11,7 +11,6 @@ namespace pxm {
 // walked either over the steps that can show or whole, every pixel tested; the
 // two must give the same pixels. True when a pixel was drawn.
 enum class CircleWalk { VisibleArcs, Whole };
-bool DrawClippedCircle(const DrawTarget& target, int centreX, int centreY, int radiusX, int radiusY,
-                       CircleWalk walk);
+bool DrawClippedCircle(const DrawTarget& target, int centreX, int centreY, int radiusX, int radiusY, CircleWalk walk);
 
 }  // namespace pxm

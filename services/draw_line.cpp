@@ -33,19 +33,17 @@ std::int64_t FloorDiv(std::int64_t numerator, std::int64_t denominator) {
   return quotient;
 }
 
-std::int64_t CeilDiv(std::int64_t numerator, std::int64_t denominator) {
-  return -FloorDiv(-numerator, denominator);
-}
+std::int64_t CeilDiv(std::int64_t numerator, std::int64_t denominator) { return -FloorDiv(-numerator, denominator); }
 
 // One line in axis-neutral terms: major coordinate from majorStart for majorSteps
 // steps, minor coordinate from minorStart moving by minorSign, minorSteps in all.
 struct Walk {
   int majorStart;
   int minorStart;
-  int majorSteps;   // a >= 1
-  int minorSteps;   // b, 0 <= b <= a
-  int minorSign;    // +1 or -1
-  int majorLimit;   // screen size along each axis
+  int majorSteps;  // a >= 1
+  int minorSteps;  // b, 0 <= b <= a
+  int minorSign;   // +1 or -1
+  int majorLimit;  // screen size along each axis
   int minorLimit;
   std::ptrdiff_t majorStride;  // bytes between neighbours along each axis
   std::ptrdiff_t minorStride;
@@ -91,8 +89,8 @@ bool DrawWalk(const DrawTarget& target, const Walk& w) {
   const int increment = static_cast<int>(2 * b);
   int remainder = static_cast<int>(numerator % (2 * a));
 
-  std::uint8_t* pixel = target.pixels + (w.majorStart + first) * w.majorStride +
-                        (w.minorStart + w.minorSign * offset) * w.minorStride;
+  std::uint8_t* pixel =
+      target.pixels + (w.majorStart + first) * w.majorStride + (w.minorStart + w.minorSign * offset) * w.minorStride;
   const std::ptrdiff_t majorMove = w.majorStride;
   const std::ptrdiff_t minorMove = w.minorSign * w.minorStride;
   const std::uint8_t colour = target.colour;
@@ -124,8 +122,7 @@ bool DrawStraightLine(const DrawTarget& target, int x1, int y1, int x2, int y2) 
       dx = -dx;
       dy = -dy;
     }
-    walk = Walk{x1, y1, dx, std::abs(dy), dy < 0 ? -1 : 1, target.width, target.height,
-                1, target.width};
+    walk = Walk{x1, y1, dx, std::abs(dy), dy < 0 ? -1 : 1, target.width, target.height, 1, target.width};
   } else {
     if (dy < 0) {
       std::swap(x1, x2);
@@ -133,8 +130,7 @@ bool DrawStraightLine(const DrawTarget& target, int x1, int y1, int x2, int y2) 
       dx = -dx;
       dy = -dy;
     }
-    walk = Walk{y1, x1, dy, std::abs(dx), dx < 0 ? -1 : 1, target.height, target.width,
-                target.width, 1};
+    walk = Walk{y1, x1, dy, std::abs(dx), dx < 0 ? -1 : 1, target.height, target.width, target.width, 1};
   }
   return DrawWalk(target, walk);
 }

@@ -12,15 +12,13 @@ struct DrawTarget {
   std::uint8_t* pixels;  // row by row, width bytes per row
   int width;
   int height;
-  std::uint8_t colour;   // as drawn: low 8 bits, and at most 15 in mode 12
+  std::uint8_t colour;  // as drawn: low 8 bits, and at most 15 in mode 12
 
   bool Contains(int x, int y) const {
     return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(height);
   }
-  std::uint8_t* At(int x, int y) const {
-    return pixels + static_cast<std::ptrdiff_t>(y) * width + x;
-  }
+  std::uint8_t* At(int x, int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * width + x; }
 };
 
 // The colour a mode draws for a colour number: its low 8 bits (negative numbers

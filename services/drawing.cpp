@@ -5,10 +5,11 @@
 // then looks at the mode, the way arguments are evaluated before a call: a value
 // out of range is error 6 even in text mode, and a radius of -40000 is error 6,
 // not the negative-radius error 5.
+#include "services/drawing.h"
+
 #include <cstddef>
 
 #include "services/draw_target.h"
-#include "services/drawing.h"
 #include "services/errors.h"
 #include "services/rounding.h"
 #include "services/screen.h"
@@ -25,8 +26,7 @@ DrawTarget GraphicsTarget(int colour) {
   int mode = CurrentScreenMode();
   if (mode == 0) RaiseError(kIllegalFunctionCall);
   const ModeGeometry& geometry = CurrentGeometry();
-  return DrawTarget{ScreenPixels().data(), geometry.width, geometry.height,
-                    DrawnColour(colour, mode)};
+  return DrawTarget{ScreenPixels().data(), geometry.width, geometry.height, DrawnColour(colour, mode)};
 }
 
 void PlotPoint(float x, float y, int colour) {

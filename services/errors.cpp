@@ -31,8 +31,7 @@ const char* ErrorName(int code) {
   }
 }
 
-RuntimeError::RuntimeError(int code)
-    : code_(code), what_("Fehler " + std::to_string(code) + ": " + ErrorName(code)) {}
+RuntimeError::RuntimeError(int code) : code_(code), what_("Fehler " + std::to_string(code) + ": " + ErrorName(code)) {}
 
 void RaiseError(int code) { throw RuntimeError(code); }
 

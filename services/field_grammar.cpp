@@ -1,8 +1,8 @@
 #include "services/field_grammar.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -245,7 +245,7 @@ const char* FieldScanner::ScanAs(const char* p, const char* end, bool last) {
       goto afterBody;
     }
     case Step::Quoted:
-    quoted: {
+    quoted : {
       const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
       const char* stop = quote != nullptr ? static_cast<const char*>(quote) : end;
       const char* kept = Keep(p, stop);

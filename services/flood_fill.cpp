@@ -25,16 +25,15 @@ namespace pxm {
 namespace {
 
 struct Span {
-  int row;        // the row to scan
-  int left;       // the run already filled in row - direction
+  int row;   // the row to scan
+  int left;  // the run already filled in row - direction
   int right;
   int direction;  // +1 going down, -1 going up
 };
 
 class SpanFiller {
  public:
-  SpanFiller(const DrawTarget& target, std::vector<Span>& stack)
-      : target_(target), stack_(stack) {}
+  SpanFiller(const DrawTarget& target, std::vector<Span>& stack) : target_(target), stack_(stack) {}
 
   void Fill(int x, int y) {
     int left = RunStart(x, y);
@@ -63,8 +62,7 @@ class SpanFiller {
   int RunEnd(int x, int y) const {
     const std::uint8_t* row = target_.At(0, y);
     const void* border = std::memchr(row + x, target_.colour, static_cast<std::size_t>(target_.width - x));
-    return border ? static_cast<int>(static_cast<const std::uint8_t*>(border) - row) - 1
-                  : target_.width - 1;
+    return border ? static_cast<int>(static_cast<const std::uint8_t*>(border) - row) - 1 : target_.width - 1;
   }
 
   void FillRun(int left, int right, int y) {

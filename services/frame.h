@@ -25,13 +25,13 @@ struct TextCursorBar {
 };
 
 struct Frame {
-  int mode = 0;                              // 0, 12 or 13
+  int mode = 0;  // 0, 12 or 13
   int width = 0;
   int height = 0;
-  int shownHeight = 0;                       // rows at 4:3 for the width (ModeGeometry)
-  std::span<const std::uint8_t> pixels;      // width x height palette indices
+  int shownHeight = 0;                   // rows at 4:3 for the width (ModeGeometry)
+  std::span<const std::uint8_t> pixels;  // width x height palette indices
   const std::array<Rgb, 256>* palette = nullptr;
-  std::uint64_t version = 0;                 // changes whenever the pixels change
+  std::uint64_t version = 0;  // changes whenever the pixels change
   TextCursorBar textCursor;
 };
 
@@ -52,9 +52,7 @@ struct ShownSize {
 
 // The frame as a monitor shows it with every pixel `scale` wide (scale >= 1): the
 // width times the scale and the 4:3 height times the scale.
-inline ShownSize ShownSizeAt(const Frame& frame, int scale) {
-  return {frame.width * scale, frame.shownHeight * scale};
-}
+inline ShownSize ShownSizeAt(const Frame& frame, int scale) { return {frame.width * scale, frame.shownHeight * scale}; }
 
 // The frame's own size, pixel for pixel, as the snapshots take it.
 constexpr int kNativeSize = 0;

@@ -30,8 +30,8 @@ KeyPress NextKeyPress();
 enum class QuestionMark { Without, With };
 enum class FieldKind { Text, Number };
 struct FieldEntry {
-  std::string text;   // FieldKind::Text: the field without surrounding blanks or quotes
-  float number = 0;   // FieldKind::Number: the value (an empty entry gives 0)
+  std::string text;  // FieldKind::Text: the field without surrounding blanks or quotes
+  float number = 0;  // FieldKind::Number: the value (an empty entry gives 0)
 };
 // Prints the prompt (and "? " when asked), reads a line with echo and Backspace,
 // and takes exactly one field from it. A second field (a comma outside quotes) or,

@@ -52,8 +52,8 @@ static_assert(key::kEnter[0] == ascii::kEnter && key::kEsc[0] == ascii::kEsc && 
 static_assert(key::kCtrlY[0] == ascii::kCtrlY && key::kCtrlZ[0] == ascii::kCtrlZ);
 
 struct KeyPress {
-  bool extended = false;   // true: NUL plus scanCode
-  std::uint8_t code = 0;   // the character, or the scan code
+  bool extended = false;  // true: NUL plus scanCode
+  std::uint8_t code = 0;  // the character, or the scan code
 };
 
 // The number (1-10) of a function key press, 0 for any other key.

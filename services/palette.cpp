@@ -16,9 +16,8 @@ std::uint8_t EightBitFromSix(int value) { return static_cast<std::uint8_t>((valu
 
 Rgb FromSixBit(int r, int g, int b) { return {EightBitFromSix(r), EightBitFromSix(g), EightBitFromSix(b)}; }
 
-constexpr int kSixteen[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                 {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                 {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+constexpr int kSixteen[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                 {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                  {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 std::array<Rgb, 256> MakeSixteen() {
@@ -32,12 +31,12 @@ void AppendHueGroup(std::array<Rgb, 256>& palette, int& next, const int (&v)[5])
   const int lo = v[0], hi = v[4];
   // Blue up front; red rises, then blue falls; green rises, then red falls; blue
   // rises, then green falls (the last step returns to the start).
-  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(v[i], lo, hi);      // blue -> magenta
-  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(hi, lo, v[i]);      // magenta -> red
-  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(hi, v[i], lo);      // red -> yellow
-  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(v[i], hi, lo);      // yellow -> green
-  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(lo, hi, v[i]);      // green -> cyan
-  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(lo, v[i], hi);      // cyan -> blue
+  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(v[i], lo, hi);  // blue -> magenta
+  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(hi, lo, v[i]);  // magenta -> red
+  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(hi, v[i], lo);  // red -> yellow
+  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(v[i], hi, lo);  // yellow -> green
+  for (int i = 0; i < 4; ++i) palette[next++] = FromSixBit(lo, hi, v[i]);  // green -> cyan
+  for (int i = 4; i > 0; --i) palette[next++] = FromSixBit(lo, v[i], hi);  // cyan -> blue
 }
 
 std::array<Rgb, 256> MakeVgaDefault() {

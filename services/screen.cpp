@@ -289,7 +289,8 @@ bool ScreenCopy::SameStartNow() const {
   const ScreenState& s = State();
   if (s.softKeysShown != state_->softKeysShown) return false;
   // Hidden, the labels are drawn nowhere.
-  return !s.softKeysShown || std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
+  return !s.softKeysShown ||
+         std::equal(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(state_->softKeyLabels));
 }
 
 std::uint64_t ScreenVersion() { return State().version; }

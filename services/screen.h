@@ -20,14 +20,14 @@ struct Rgb {
 };
 
 struct ModeGeometry {
-  int mode;          // 0, 12 or 13
-  int width;         // pixels
+  int mode;   // 0, 12 or 13
+  int width;  // pixels
   int height;
   int textColumns;
   int textRows;
-  int cellWidth;     // pixels of one text cell
+  int cellWidth;  // pixels of one text cell
   int cellHeight;
-  int colourCount;   // 16 or 256
+  int colourCount;  // 16 or 256
   // A VGA monitor shows every mode at 4:3: the rows the picture fills there at
   // its own width (480 for 640x400, 240 for 320x200).
   int shownHeight;

@@ -11,11 +11,11 @@
 // A disarmed key keeps a press made while it was armed; it runs once the key is
 // armed again.
 #include "services/traps.h"
-#include "services/traps_testing.h"
 
 #include <array>
 
 #include "services/errors.h"
+#include "services/traps_testing.h"
 
 namespace pxm {
 namespace {

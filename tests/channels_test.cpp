@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "files/file_replacement_testing.h"
 #include "picture/fields.h"
 #include "picture/record_writer.h"
-#include "files/file_replacement_testing.h"
+#include "services/codepage.h"
+#include "services/program_end.h"
 #include "tests/support/errors.h"
 #include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
-#include "services/codepage.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace {
@@ -70,12 +70,36 @@ TEST_F(ChannelsTest, ChannelNumbersAndModesAreChecked) {
   const Row rows[] = {
       {"number 0", [] { OpenChannel(0, "IN.DAT", ChannelMode::Input); }, kBadFileNameOrNumber},
       {"number 16", [] { OpenChannel(kMaxChannel + 1, "IN.DAT", ChannelMode::Input); }, kBadFileNameOrNumber},
-      {"open twice", [] { OpenChannel(1, "IN.DAT", ChannelMode::Input); OpenChannel(1, "IN.DAT", ChannelMode::Input); },
+      {"open twice",
+       [] {
+         OpenChannel(1, "IN.DAT", ChannelMode::Input);
+         OpenChannel(1, "IN.DAT", ChannelMode::Input);
+       },
        kFileAlreadyOpen},
-      {"write to input", [] { OpenChannel(1, "IN.DAT", ChannelMode::Input); WriteTextLine(1, "x"); }, kBadFileMode},
-      {"read from output", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Output); ReadTextField(1); }, kBadFileMode},
-      {"read from append", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Append); ReadWholeLine(1); }, kBadFileMode},
-      {"end test on output", [] { OpenChannel(1, "OUT.DAT", ChannelMode::Output); AtEndOfFile(1); }, kBadFileMode},
+      {"write to input",
+       [] {
+         OpenChannel(1, "IN.DAT", ChannelMode::Input);
+         WriteTextLine(1, "x");
+       },
+       kBadFileMode},
+      {"read from output",
+       [] {
+         OpenChannel(1, "OUT.DAT", ChannelMode::Output);
+         ReadTextField(1);
+       },
+       kBadFileMode},
+      {"read from append",
+       [] {
+         OpenChannel(1, "OUT.DAT", ChannelMode::Append);
+         ReadWholeLine(1);
+       },
+       kBadFileMode},
+      {"end test on output",
+       [] {
+         OpenChannel(1, "OUT.DAT", ChannelMode::Output);
+         AtEndOfFile(1);
+       },
+       kBadFileMode},
       {"read unopened", [] { ReadNumberField(2); }, kBadFileNameOrNumber},
       {"write unopened", [] { WriteNumberLine(2, 1); }, kBadFileNameOrNumber},
       {"end test unopened", [] { AtEndOfFile(2); }, kBadFileNameOrNumber},
@@ -320,7 +344,9 @@ TEST_F(ChannelsTest, LowestFreeChannel) {
 }
 
 TEST_F(ChannelsTest, AtEndOfFileStopsAt0x1A) {
-  WriteFileBytes("A.DAT", "a\r\n\x1A" "b\r\n");
+  WriteFileBytes("A.DAT",
+                 "a\r\n\x1A"
+                 "b\r\n");
   OpenChannel(1, "A.DAT", ChannelMode::Input);
   EXPECT_FALSE(AtEndOfFile(1));
   ReadWholeLine(1);
@@ -471,8 +497,18 @@ TEST_F(ChannelsTest, FolderThatTakesNoNewFilesIsWrittenInPlace) {
   };
   const std::string old = "old picture\r\n" + std::string(3000, 'o') + "\r\n";
   const Row rows[] = {
-      {"complete", false, [] { WriteTextLine(1, "new"); CloseChannel(1); }, "new\r\n", 0},
-      {"given up", false, [] { WriteTextLine(1, "new"); AbandonAllChannels(); }, old, 0},
+      {"complete", false,
+       [] {
+         WriteTextLine(1, "new");
+         CloseChannel(1);
+       },
+       "new\r\n", 0},
+      {"given up", false,
+       [] {
+         WriteTextLine(1, "new");
+         AbandonAllChannels();
+       },
+       old, 0},
       {"disk full", true,
        [] {
          for (int i = 0; i < 20000; ++i) WriteTextLine(1, "0123456789");
@@ -745,8 +781,8 @@ TEST_F(ChannelsTest, FolderRemovedDuringTheWriteIsPathNotFound) {
   // The same for an output of pxrender's.
   fs::create_directory("gone");
   EXPECT_EQ(WriteFileReplacing(
-                "gone/out.png",
-                [](std::FILE* file) { return std::fputs("png", file) >= 0 && fs::remove("gone"); }, FileRole::kOutput),
+                "gone/out.png", [](std::FILE* file) { return std::fputs("png", file) >= 0 && fs::remove("gone"); },
+                FileRole::kOutput),
             kPathNotFound);
   EXPECT_EQ(OtherFiles({}), 0);
 }

@@ -38,7 +38,6 @@ std::vector<std::string> SplitCrLfLines(const std::string& bytes) {
   return lines;
 }
 
-
 class CreatorTest : public ::testing::Test {
  protected:
   ProgramResult Run(const std::string& script, std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -93,8 +92,8 @@ TEST_F(CreatorTest, WritesTheEightHeaderLinesWithTheClockAndEndsWithFertig) {
 }
 
 TEST_F(CreatorTest, RefusedNamesSoundTheBellAndWriteNothing) {
-  for (const std::string& name : {std::string(""), std::string("abcdefghi"), std::string("a.b"),
-                                  std::string("."), std::string("haus.pxm")}) {
+  for (const std::string& name :
+       {std::string(""), std::string("abcdefghi"), std::string("a.b"), std::string("."), std::string("haus.pxm")}) {
     SCOPED_TRACE("name \"" + name + "\"");
     ProgramResult result = Run(CreatorScript(name));
     EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
@@ -191,10 +190,9 @@ TEST_F(CreatorTest, UnwritableTargetsEndWithTheErrorAndKeepTheOldFile) {
     chmod((rowDir / "HAUS.PXM").c_str(), row.fileMode);
     chmod(rowDir.path().c_str(), row.folderMode);
     chmod(snapDir.path().c_str(), 0777);
-    ProgramResult result = RunProgram(
-        "setpriv", CreatorScript("haus"), rowDir.path(),
-        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXNEW_PATH},
-        {{"PXM_SNAPSHOT", (snapDir / "end").string()}});
+    ProgramResult result = RunProgram("setpriv", CreatorScript("haus"), rowDir.path(),
+                                      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXNEW_PATH},
+                                      {{"PXM_SNAPSHOT", (snapDir / "end").string()}});
     ExpectFileError(result, 70, "Zugriff verweigert");
     EXPECT_EQ(ReadFileBytes(rowDir / "HAUS.PXM"), oldPicture);
     EXPECT_EQ(FileNames(rowDir.path()), std::vector<std::string>{"HAUS.PXM"});

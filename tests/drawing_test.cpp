@@ -1,6 +1,8 @@
 // Pixels, lines, boxes, circles and the flood fill, checked pixel by pixel against
 // small fixtures and against references written independently of the drawing code
 // (nearest-pixel rules computed exactly, a plain breadth-first fill).
+#include "services/drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 
 #include "services/draw_circle_testing.h"
 #include "services/draw_target.h"
-#include "services/drawing.h"
 #include "services/errors.h"
 #include "services/screen.h"
 #include "tests/support/errors.h"
@@ -51,14 +52,11 @@ void ExpectSamePixels(const PixelSet& actual, const PixelSet& expected) {
     if (!actual.count(p)) missing.insert(p);
   for (const Pixel& p : actual)
     if (!expected.count(p)) extra.insert(p);
-  EXPECT_TRUE(missing.empty() && extra.empty())
-      << missing.size() << " missing:" << Describe(missing) << "\n"
-      << extra.size() << " extra:" << Describe(extra);
+  EXPECT_TRUE(missing.empty() && extra.empty()) << missing.size() << " missing:" << Describe(missing) << "\n"
+                                                << extra.size() << " extra:" << Describe(extra);
 }
 
-std::uint8_t PixelAt(int x, int y) {
-  return ScreenPixels()[static_cast<std::size_t>(y) * CurrentGeometry().width + x];
-}
+std::uint8_t PixelAt(int x, int y) { return ScreenPixels()[static_cast<std::size_t>(y) * CurrentGeometry().width + x]; }
 
 // Every pixel that is not the background colour 0.
 PixelSet DrawnPixels() {
@@ -170,8 +168,7 @@ TEST_F(DrawingTest, RefusedArgumentsRaiseTheirErrorCodes) {
       {"box y1 -40000", 12, [] { DrawLine(0, -40000, 5, 5, 7, LineShape::Box); }, 6},
       {"circle centre x 40000", 12, [] { DrawCircle(40000, 0, 3, 7); }, 6},
       {"fill y 1e9", 12, [] { FloodFill(0, 1e9f, 7); }, 6},
-      {"coordinates at the range ends", 12,
-       [] { DrawLine(-32768, -32768, 32767, 32767, 7, LineShape::Line); }, 0},
+      {"coordinates at the range ends", 12, [] { DrawLine(-32768, -32768, 32767, 32767, 7, LineShape::Line); }, 0},
       {"-32768.5 rounds to even -32768", 12, [] { PlotPoint(-32768.5f, 0, 7); }, 0},
       {"32767.5 rounds to even 32768", 12, [] { PlotPoint(32767.5f, 0, 7); }, 6},
       {"radius -1", 12, [] { DrawCircle(10, 10, -1, 7); }, 5},
@@ -200,10 +197,9 @@ TEST_F(DrawingTest, ColoursCountByTheirLowBitsAndMode12DrawsAbove15As15) {
     int drawn;
   };
   const Row rows[] = {
-      {12, 7, 7},   {12, 15, 15}, {12, 16, 15}, {12, 20, 15},   {12, 255, 15},
-      {12, 256, 0}, {12, 257, 1}, {12, -1, 15}, {12, -256, 0},  {13, 15, 15},
-      {13, 16, 16}, {13, 255, 255}, {13, 256, 0}, {13, 300, 44}, {13, -1, 255},
-      {13, -2, 254},
+      {12, 7, 7},   {12, 15, 15},  {12, 16, 15},  {12, 20, 15},  {12, 255, 15}, {12, 256, 0},
+      {12, 257, 1}, {12, -1, 15},  {12, -256, 0}, {13, 15, 15},  {13, 16, 16},  {13, 255, 255},
+      {13, 256, 0}, {13, 300, 44}, {13, -1, 255}, {13, -2, 254},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " colour " << row.colour);
@@ -257,16 +253,16 @@ TEST_F(DrawingTest, PointsAreClippedToTheScreen) {
     bool visible;
   };
   const Row rows[] = {
-      {12, 0, 0, true},     {12, 639, 479, true}, {12, -1, 0, false},   {12, 640, 0, false},
-      {12, 0, 480, false},  {12, 0, -1, false},   {13, 319, 199, true}, {13, 320, 5, false},
-      {13, 5, 200, false},  {12, 2.5f, 3.5f, true},
+      {12, 0, 0, true},   {12, 639, 479, true}, {12, -1, 0, false},  {12, 640, 0, false}, {12, 0, 480, false},
+      {12, 0, -1, false}, {13, 319, 199, true}, {13, 320, 5, false}, {13, 5, 200, false}, {12, 2.5f, 3.5f, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " at " << row.x << "," << row.y);
     SetScreenMode(row.mode);
     PlotPoint(row.x, row.y, 9);
     PixelSet expected;
-    if (row.visible) expected.insert({static_cast<int>(std::nearbyint(row.x)), static_cast<int>(std::nearbyint(row.y))});
+    if (row.visible)
+      expected.insert({static_cast<int>(std::nearbyint(row.x)), static_cast<int>(std::nearbyint(row.y))});
     ExpectSamePixels(DrawnPixels(), expected);
   }
 }
@@ -299,12 +295,10 @@ TEST_F(DrawingTest, LinesInEveryOctantGiveTheSamePixelsInEitherOrder) {
       {"diagonal", 20, 20, 17, 23, PixelsFromList({{20, 20}, {19, 21}, {18, 22}, {17, 23}})},
       {"single point", 9, 9, 9, 9, PixelsFromList({{9, 9}})},
       // Exact halves go to the side of the left end (shallow) or the upper end (steep).
-      {"shallow with halves", 24, 22, 20, 20,
-       PixelsFromList({{20, 20}, {21, 20}, {22, 21}, {23, 21}, {24, 22}})},
+      {"shallow with halves", 24, 22, 20, 20, PixelsFromList({{20, 20}, {21, 20}, {22, 21}, {23, 21}, {24, 22}})},
       {"shallow with halves, rising", 20, 22, 24, 20,
        PixelsFromList({{20, 22}, {21, 22}, {22, 21}, {23, 21}, {24, 20}})},
-      {"steep with halves", 22, 24, 20, 20,
-       PixelsFromList({{20, 20}, {20, 21}, {21, 22}, {21, 23}, {22, 24}})},
+      {"steep with halves", 22, 24, 20, 20, PixelsFromList({{20, 20}, {20, 21}, {21, 22}, {21, 23}, {22, 24}})},
       {"steep with halves, leaning left", 20, 24, 22, 20,
        PixelsFromList({{22, 20}, {22, 21}, {21, 22}, {21, 23}, {20, 24}})},
   };
@@ -331,8 +325,8 @@ TEST_F(DrawingTest, EveryShortLineMatchesTheNearestPixelReference) {
         for (int y2 = 0; y2 < 9; ++y2) {
           SCOPED_TRACE(::testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ")");
           ClearScreen();
-          DrawLine(static_cast<float>(base + x1), static_cast<float>(base + y1),
-                   static_cast<float>(base + x2), static_cast<float>(base + y2), 1, LineShape::Line);
+          DrawLine(static_cast<float>(base + x1), static_cast<float>(base + y1), static_cast<float>(base + x2),
+                   static_cast<float>(base + y2), 1, LineShape::Line);
           PixelSet drawn;
           for (int y = base; y < base + 9; ++y)
             for (int x = base; x < base + 9; ++x)
@@ -347,11 +341,21 @@ TEST_F(DrawingTest, ClippedLinesAreTheVisiblePartOfTheWholeLine) {
     int x1, y1, x2, y2;
   };
   std::vector<Line> lines = {
-      {-32768, -32768, 32767, 32767},  {32767, -32768, -32768, 32767}, {-32768, 100, 32767, 300},
-      {-32768, 479, 32767, 0},         {300, -32768, 310, 32767},      {-5, -5, 5, 5},
-      {-1, 0, 640, 0},                 {639, -1, 639, 480},            {-100, 200, 100, -200},
-      {-32768, -32768, -32768, 32767}, {700, 0, 800, 479},             {0, 480, 639, 600},
-      {-32768, 32767, 32767, -32768},  {-1000, 479, 2000, 481},        {638, -30000, 641, 30000},
+      {-32768, -32768, 32767, 32767},
+      {32767, -32768, -32768, 32767},
+      {-32768, 100, 32767, 300},
+      {-32768, 479, 32767, 0},
+      {300, -32768, 310, 32767},
+      {-5, -5, 5, 5},
+      {-1, 0, 640, 0},
+      {639, -1, 639, 480},
+      {-100, 200, 100, -200},
+      {-32768, -32768, -32768, 32767},
+      {700, 0, 800, 479},
+      {0, 480, 639, 600},
+      {-32768, 32767, 32767, -32768},
+      {-1000, 479, 2000, 481},
+      {638, -30000, 641, 30000},
   };
   // Further lines from a fixed seed, some reaching far, some near the screen.
   std::mt19937 random(20240611);
@@ -363,8 +367,7 @@ TEST_F(DrawingTest, ClippedLinesAreTheVisiblePartOfTheWholeLine) {
     lines.push_back({pick(-reach, reach), pick(-reach, reach), pick(-200, 840), pick(-200, 680)});
   }
   for (const Line& line : lines) {
-    SCOPED_TRACE(::testing::Message() << "(" << line.x1 << "," << line.y1 << ")-(" << line.x2 << ","
-                                      << line.y2 << ")");
+    SCOPED_TRACE(::testing::Message() << "(" << line.x1 << "," << line.y1 << ")-(" << line.x2 << "," << line.y2 << ")");
     SetScreenMode(12);
     DrawLine(static_cast<float>(line.x1), static_cast<float>(line.y1), static_cast<float>(line.x2),
              static_cast<float>(line.y2), 14, LineShape::Line);
@@ -384,8 +387,8 @@ TEST_F(DrawingTest, BoxesIncludeBothCornersInAnyOrder) {
       {"outline", LineShape::Box, 3, 2, 6, 4,
        PixelsFromList({{3, 2}, {4, 2}, {5, 2}, {6, 2}, {3, 3}, {6, 3}, {3, 4}, {4, 4}, {5, 4}, {6, 4}})},
       {"filled", LineShape::FilledBox, 3, 2, 6, 4,
-       PixelsFromList({{3, 2}, {4, 2}, {5, 2}, {6, 2}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {3, 4}, {4, 4},
-                       {5, 4}, {6, 4}})},
+       PixelsFromList(
+           {{3, 2}, {4, 2}, {5, 2}, {6, 2}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {3, 4}, {4, 4}, {5, 4}, {6, 4}})},
       {"outline two rows high", LineShape::Box, 3, 2, 5, 3,
        PixelsFromList({{3, 2}, {4, 2}, {5, 2}, {3, 3}, {4, 3}, {5, 3}})},
       {"outline one row", LineShape::Box, 3, 7, 6, 7, PixelsFromList({{3, 7}, {4, 7}, {5, 7}, {6, 7}})},
@@ -404,11 +407,11 @@ TEST_F(DrawingTest, BoxesIncludeBothCornersInAnyOrder) {
                                {row.left, row.bottom, row.right, row.top},
                                {row.right, row.top, row.left, row.bottom}};
     for (const auto& c : corners) {
-      SCOPED_TRACE(::testing::Message() << row.what << " from (" << c[0] << "," << c[1] << ") to (" << c[2]
-                                        << "," << c[3] << ")");
+      SCOPED_TRACE(::testing::Message() << row.what << " from (" << c[0] << "," << c[1] << ") to (" << c[2] << ","
+                                        << c[3] << ")");
       SetScreenMode(12);
-      DrawLine(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
-               static_cast<float>(c[3]), 6, row.shape);
+      DrawLine(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3]),
+               6, row.shape);
       ExpectSamePixels(DrawnPixels(), row.expected);
     }
   }
@@ -436,10 +439,10 @@ TEST_F(DrawingTest, SmallCirclesHaveTheirExactPixels) {
       {0, PixelsFromList({{0, 0}})},
       {0.4f, PixelsFromList({{0, 0}})},
       {1, PixelsFromList({{0, 1}, {1, 0}, {0, -1}, {-1, 0}})},
-      {5, PixelsFromList({{0, 5},   {1, 5},   {2, 5},   {3, 4},   {4, 3},   {5, 2},   {5, 1},
-                          {5, 0},   {5, -1},  {5, -2},  {4, -3},  {3, -4},  {2, -5},  {1, -5},
-                          {0, -5},  {-1, -5}, {-2, -5}, {-3, -4}, {-4, -3}, {-5, -2}, {-5, -1},
-                          {-5, 0},  {-5, 1},  {-5, 2},  {-4, 3},  {-3, 4},  {-2, 5},  {-1, 5}})},
+      {5,
+       PixelsFromList({{0, 5},   {1, 5},  {2, 5},  {3, 4},  {4, 3},  {5, 2},   {5, 1},   {5, 0},   {5, -1},  {5, -2},
+                       {4, -3},  {3, -4}, {2, -5}, {1, -5}, {0, -5}, {-1, -5}, {-2, -5}, {-3, -4}, {-4, -3}, {-5, -2},
+                       {-5, -1}, {-5, 0}, {-5, 1}, {-5, 2}, {-4, 3}, {-3, 4},  {-2, 5},  {-1, 5}})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "radius " << row.radius);
@@ -464,8 +467,9 @@ TEST_F(DrawingTest, ClippedCirclesAreTheVisiblePartOfTheWholeCircle) {
     int cx, cy, radius;
   };
   const Row rows[] = {
-      {5, 5, 30},   {630, 470, 50}, {320, -100, 150}, {-20, 240, 40},  {320, 240, 400},
-      {0, 0, 32767}, {-32768, 240, 32767 - 100}, {320, 32767, 32767 - 300}, {700, 240, 61},
+      {5, 5, 30},      {630, 470, 50}, {320, -100, 150},           {-20, 240, 40},
+      {320, 240, 400}, {0, 0, 32767},  {-32768, 240, 32767 - 100}, {320, 32767, 32767 - 300},
+      {700, 240, 61},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "centre " << row.cx << "," << row.cy << " radius " << row.radius);
@@ -495,13 +499,13 @@ TEST_F(DrawingTest, VisibleArcWalkMatchesTheWholeWalk) {
       const int cy = std::uniform_int_distribution<>(std::max(-32768, -reach), std::min(32767, height + reach))(random);
       std::fill(visible.begin(), visible.end(), 0);
       std::fill(whole.begin(), whole.end(), 0);
-      const bool drewVisible = DrawClippedCircle(DrawTarget{visible.data(), width, height, 9}, cx, cy, radiusX,
-                                                 radiusY, CircleWalk::VisibleArcs);
+      const bool drewVisible = DrawClippedCircle(DrawTarget{visible.data(), width, height, 9}, cx, cy, radiusX, radiusY,
+                                                 CircleWalk::VisibleArcs);
       const bool drewWhole =
           DrawClippedCircle(DrawTarget{whole.data(), width, height, 9}, cx, cy, radiusX, radiusY, CircleWalk::Whole);
       ASSERT_EQ(drewVisible, drewWhole) << "centre " << cx << "," << cy << " radii " << radiusX << "," << radiusY;
-      ASSERT_TRUE(visible == whole) << "centre " << cx << "," << cy << " radii " << radiusX << "," << radiusY
-                                    << " on " << width << "x" << height;
+      ASSERT_TRUE(visible == whole) << "centre " << cx << "," << cy << " radii " << radiusX << "," << radiusY << " on "
+                                    << width << "x" << height;
     }
   }
 }
@@ -511,7 +515,7 @@ TEST_F(DrawingTest, Mode13CirclesAreEllipsesFiveSixthsAsHigh) {
     int radius;
     int verticalRadius;  // 5/6 of the radius, halves to even
   };
-  const Row rows[] = {{0, 0}, {1, 1},  {2, 2},   {3, 2},   {4, 3},   {6, 5},
+  const Row rows[] = {{0, 0}, {1, 1},   {2, 2},   {3, 2},   {4, 3},   {6, 5},
                       {9, 8}, {12, 10}, {15, 12}, {21, 18}, {60, 50}, {90, 75}};
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "radius " << row.radius);
@@ -533,17 +537,8 @@ TEST_F(DrawingTest, Mode13CirclesAreEllipsesFiveSixthsAsHigh) {
 
 TEST_F(DrawingTest, Mode13CircleOfRadius6HasItsExactPixels) {
   const char* const picture[] = {
-      "....#####....",
-      "..##.....##..",
-      ".#.........#.",
-      ".#.........#.",
-      "#...........#",
-      "#...........#",
-      "#...........#",
-      ".#.........#.",
-      ".#.........#.",
-      "..##.....##..",
-      "....#####....",
+      "....#####....", "..##.....##..", ".#.........#.", ".#.........#.", "#...........#", "#...........#",
+      "#...........#", ".#.........#.", ".#.........#.", "..##.....##..", "....#####....",
   };
   PixelSet expected;
   for (int row = 0; row < 11; ++row)
@@ -640,8 +635,8 @@ void ExpectScreenEquals(const std::vector<std::uint8_t>& expected) {
   std::size_t differing = 0, first = 0;
   for (std::size_t i = 0; i < expected.size(); ++i)
     if (actual[i] != expected[i] && differing++ == 0) first = i;
-  EXPECT_EQ(differing, 0u) << "first at (" << first % g.width << "," << first / g.width << "): "
-                           << int(actual[first]) << " instead of " << int(expected[first]);
+  EXPECT_EQ(differing, 0u) << "first at (" << first % g.width << "," << first / g.width << "): " << int(actual[first])
+                           << " instead of " << int(expected[first]);
 }
 
 std::vector<std::uint8_t> CopyOfScreen() { return {ScreenPixels().begin(), ScreenPixels().end()}; }
@@ -732,8 +727,8 @@ TEST_F(DrawingTest, FillsOnASeededClutterMatchABreadthFirstFill) {
     }
     for (int i = 0; i < 20; ++i) {
       int x = pick(0, width - 1), y = pick(0, height - 1), colour = pick(0, 6);
-      SCOPED_TRACE(::testing::Message() << "mode " << mode << " fill " << i << " at " << x << "," << y
-                                        << " colour " << colour);
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " fill " << i << " at " << x << "," << y << " colour "
+                                        << colour);
       std::vector<std::uint8_t> expected = ReferenceFill(x, y, static_cast<std::uint8_t>(colour));
       FloodFill(static_cast<float>(x), static_cast<float>(y), colour);
       ExpectScreenEquals(expected);
@@ -751,11 +746,12 @@ TEST_F(DrawingTest, FillFollowsAWindingCorridorOverTheWholeScreen) {
     SetScreenMode(12);
     for (int x = 1; x < 640; x += 2) {
       bool openAtBottom = (x / 2) % 2 == 0;
-      DrawLine(static_cast<float>(x), openAtBottom ? 0.0f : 1.0f, static_cast<float>(x),
-               openAtBottom ? 478.0f : 479.0f, 1, LineShape::Line);
+      DrawLine(static_cast<float>(x), openAtBottom ? 0.0f : 1.0f, static_cast<float>(x), openAtBottom ? 478.0f : 479.0f,
+               1, LineShape::Line);
     }
     if (alsoRows)
-      for (int y = 3; y < 480; y += 4) DrawLine(0, static_cast<float>(y), 600, static_cast<float>(y), 2, LineShape::Line);
+      for (int y = 3; y < 480; y += 4)
+        DrawLine(0, static_cast<float>(y), 600, static_cast<float>(y), 2, LineShape::Line);
     std::vector<std::uint8_t> expected = ReferenceFill(0, 0, 1);
     FloodFill(0, 0, 1);
     ExpectScreenEquals(expected);

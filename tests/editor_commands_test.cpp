@@ -150,12 +150,8 @@ TEST_F(EditorCommandsTest, StatusRefreshesFollowTheAutomaticBlanking) {
   };
   const std::string clean = "X1: 9 Y1: 0 - X2: 0 Y2: 0 - C: 1";
   const Row rows[] = {
-      {"{F6}", 0, clean, 0},
-      {"{F6}", 1, clean + "1", 0},
-      {"{F7}", 0, clean + " QMV", 0},
-      {"{F7}", 1, clean + "1", 1},
-      {"{F5}", 0, clean, 0},
-      {"{F5}", 1, clean + "1", 1},
+      {"{F6}", 0, clean, 0},       {"{F6}", 1, clean + "1", 0}, {"{F7}", 0, clean + " QMV", 0},
+      {"{F7}", 1, clean + "1", 1}, {"{F5}", 0, clean, 0},       {"{F5}", 1, clean + "1", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + " autoRedraw " + std::to_string(row.autoRedraw));
@@ -304,9 +300,9 @@ TEST_F(EditorCommandsTest, MenuItemsChangeWhatTheyNameAndTheHeaderOnLeaving) {
 }
 
 TEST_F(EditorCommandsTest, ModeSwitchRedrawsTheSameCoordinatesClipped) {
-  Load(PictureHeaderBytes("Bild") + CrLfLines({"set", " 10 ", " 10 ", " 2 ", "set", " 319 ", " 100 ", " 3 ",
-                                               "set", " 400 ", " 100 ", " 4 ", "L", " 300 ", " 150 ",
-                                               " 500 ", " 150 ", " 5 ", "n", "n"}));
+  Load(PictureHeaderBytes("Bild") +
+       CrLfLines({"set",   " 10 ", " 10 ", " 2 ",   "set",   " 319 ", " 100 ", " 3 ", "set", " 400 ",
+                  " 100 ", " 4 ",  "L",    " 300 ", " 150 ", " 500 ", " 150 ", " 5 ", "n",   "n"}));
   EXPECT_EQ(Pixel(400, 100), 4);
   editor.cursorX = 600;
   Keys("{F3}32{Esc}");
@@ -409,8 +405,10 @@ TEST_F(EditorCommandsTest, WorkFileCommandsWaitUntilTheStepIsDone) {
 TEST_F(EditorCommandsTest, HelpPressedDuringTheSaveAsEntryWaitsForTheSave) {
   LoadEmpty();
   std::vector<std::string> seen;
-  OnFunctionKey(1, [&seen] { seen.push_back(std::string(ChannelOpen(1) ? "open" : "closed") +
-                                            (fs::exists("NEU.PXM") ? ", saved" : ", not saved")); });
+  OnFunctionKey(1, [&seen] {
+    seen.push_back(std::string(ChannelOpen(1) ? "open" : "closed") +
+                   (fs::exists("NEU.PXM") ? ", saved" : ", not saved"));
+  });
   Keys("{F3}4ne{F1}u{Enter}{F1}x");
   EXPECT_EQ(seen, std::vector<std::string>{"open, saved"}) << "served once, when the menu is shown again";
 }

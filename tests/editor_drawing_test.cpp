@@ -58,14 +58,14 @@ TEST_F(EditorDrawingTest, EveryFigureIsRecordedExactlyAndShownAsPreviewed) {
                              " \t{Right}{snap after}";
   ProgramResult result = Run(script);
   ASSERT_EQ(result.exitStatus, 3) << result.stderrText;
-  EXPECT_EQ(WorkFile(), PictureHeaderBytes("Bild") +
-                            CrLfLines({"L", " 100 ", " 50 ", " 10 ", " 20 ", " 1 ", "n", "n",  //
-                                       "L", " 11 ", " 20 ", " 31 ", " 40 ", " 1 ", "j", "n",   //
-                                       "L", " 31 ", " 80 ", " 36 ", " 85 ", " 4 ", "j", "j",   //
-                                       "E", " 66 ", " 85 ", " 3 ", " 4 ",                      //
-                                       "P", " 20 ", " 30 ", " 1 ",                             //
-                                       "set", " 20 ", " 30 ", " 1 ",                           //
-                                       "set", " 21 ", " 30 ", " 1 "}));
+  EXPECT_EQ(WorkFile(),
+            PictureHeaderBytes("Bild") + CrLfLines({"L",   " 100 ", " 50 ", " 10 ", " 20 ", " 1 ", "n", "n",  //
+                                                    "L",   " 11 ",  " 20 ", " 31 ", " 40 ", " 1 ", "j", "n",  //
+                                                    "L",   " 31 ",  " 80 ", " 36 ", " 85 ", " 4 ", "j", "j",  //
+                                                    "E",   " 66 ",  " 85 ", " 3 ",  " 4 ",                    //
+                                                    "P",   " 20 ",  " 30 ", " 1 ",                            //
+                                                    "set", " 20 ",  " 30 ", " 1 ",                            //
+                                                    "set", " 21 ",  " 30 ", " 1 "}));
 
   // The live screen: previews erased what they passed over (the filled box's
   // first preview took the outlined box away), the figures stand as last drawn.
@@ -262,7 +262,8 @@ TEST_P(EditorKillTest, SigkillAtAnyMomentLeavesWholeFilesAndNoTemporaries) {
     // is complete.
     if (!std::filesystem::exists(dir / "NEWLINE.DAT") || WorkFile().empty()) continue;
     const std::string work = WorkFile();
-    EXPECT_TRUE(wholePrefix(work) || CutAtPage(work, full)) << "the work file does not end on a whole record of the session";
+    EXPECT_TRUE(wholePrefix(work) || CutAtPage(work, full))
+        << "the work file does not end on a whole record of the session";
   }
   EXPECT_GT(cutShort, 0) << "no kill came before the end of the session";
   EXPECT_GT(inSaves, 0) << "no kill came after a save";
@@ -303,8 +304,8 @@ TEST_F(EditorDrawingTest, SigkillDuringTakeBacksLeavesWholeRecords) {
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ns");
     if (!std::filesystem::exists(dir / "NEWLINE.DAT")) continue;
     const std::string work = WorkFile();
-    const bool whole = full.compare(0, work.size(), work) == 0 &&
-                       std::find(ends.begin(), ends.end(), work.size()) != ends.end();
+    const bool whole =
+        full.compare(0, work.size(), work) == 0 && std::find(ends.begin(), ends.end(), work.size()) != ends.end();
     EXPECT_TRUE(whole || work.empty() || CutAtPage(work, full)) << "the work file does not end on a whole record";
     if (whole && work.size() < full.size() && work.size() > ends.front()) ++inTakeBacks;
   }

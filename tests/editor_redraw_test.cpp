@@ -8,8 +8,8 @@
 // second time with the kept screens forgotten before every key, so that every
 // redraw there replays the whole file, and the screens of the two runs must agree
 // at every key. Work files changed from outside must be replayed whole.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -46,11 +46,12 @@ std::size_t ScreenHash() {
   const ModeGeometry& g = CurrentGeometry();
   std::string rest;
   for (int row = 1; row <= g.textRows; ++row) {
-    for (int column = 1; column <= g.textColumns; ++column) rest.push_back(static_cast<char>(TextCellCharacter(row, column)));
+    for (int column = 1; column <= g.textColumns; ++column)
+      rest.push_back(static_cast<char>(TextCellCharacter(row, column)));
   }
   rest += std::to_string(TextCursorRow()) + "," + std::to_string(TextCursorColumn()) + "," +
           std::to_string(ForegroundColour()) + "," + std::to_string(g.mode);
-  return hash ^ (std::hash<std::string>{}(rest) * 31);
+  return hash ^ (std::hash<std::string>{}(rest)*31);
 }
 
 bool SameRecord(const RecordVariables& a, const RecordVariables& b) {
@@ -64,19 +65,35 @@ bool SameRecord(const RecordVariables& a, const RecordVariables& b) {
 // one at row 24 scrolls the screen in mode 13 when the soft keys are shown, and
 // the one at column 35 wraps there.
 const std::string kRecords = CrLfLines({
-    "L", " 10 ", " 10 ", " 200 ", " 120 ", " 4 ", "j", "n",  // an outlined box
-    "P", " 50 ", " 50 ", " 4 ",                               // filled inside it
-    "E", " 300 ", " 200 ", " 40 ", " 2 ",                     // a circle
-    "P", " 300 ", " 200 ", " 2 ",                             // filled
-    "t", " 2 ", " 3 ", " 11 ", "Hallo",                      // texts in colours
-    "t", " 24 ", " 35 ", " 14 ", "Am Rand entlang",
-    "set", " 5 ", " 5 ", " 15 ",
-    "L", " 0 ", " 470 ", " 639 ", " 479 ", " 7 ", "j", "j",  // over the soft-key row
+    "L",   " 10 ",  " 10 ",  " 200 ", " 120 ",
+    " 4 ", "j",     "n",                        // an outlined box
+    "P",   " 50 ",  " 50 ",  " 4 ",             // filled inside it
+    "E",   " 300 ", " 200 ", " 40 ",  " 2 ",    // a circle
+    "P",   " 300 ", " 200 ", " 2 ",             // filled
+    "t",   " 2 ",   " 3 ",   " 11 ",  "Hallo",  // texts in colours
+    "t",   " 24 ",  " 35 ",  " 14 ",  "Am Rand entlang",
+    "set", " 5 ",   " 5 ",   " 15 ",  "L",
+    " 0 ", " 470 ", " 639 ", " 479 ", " 7 ",
+    "j",   "j",  // over the soft-key row
 });
 const std::string kMoreRecords = CrLfLines({
-    "L", " 400 ", " 20 ", " 600 ", " 150 ", " 9 ", "j", "n",
-    "t", " 10 ", " 5 ", " 3 ", "Nach dem Ende",
-    "P", " 500 ", " 100 ", " 9 ",
+    "L",
+    " 400 ",
+    " 20 ",
+    " 600 ",
+    " 150 ",
+    " 9 ",
+    "j",
+    "n",
+    "t",
+    " 10 ",
+    " 5 ",
+    " 3 ",
+    "Nach dem Ende",
+    "P",
+    " 500 ",
+    " 100 ",
+    " 9 ",
 });
 const std::string kEnd = CrLfLines({"end"});
 
@@ -93,7 +110,8 @@ const std::vector<Session> kSessions = {
     {"end record last", PictureHeaderBytes("Bild") + kRecords + kMoreRecords + kEnd, 4},
     {"mode 12, other keys", PictureHeaderBytes("Bild") + kRecords, 5},
     // The work file's copy of these differs from the picture the load replayed.
-    {"lone CRs, no line end at the end", PictureHeaderBytes("Bild") + "set\r 20 \r 20 \r\n 4 \r\n" + kRecords + "set\r\n 1 \r\n 1 \r\n 3 ", 6},
+    {"lone CRs, no line end at the end",
+     PictureHeaderBytes("Bild") + "set\r 20 \r 20 \r\n 4 \r\n" + kRecords + "set\r\n 1 \r\n 1 \r\n 3 ", 6},
     {"a byte 0x1A inside", PictureHeaderBytes("Bild") + kRecords + "\x1A" + kMoreRecords, 7},
 };
 
@@ -102,11 +120,39 @@ const std::vector<Session> kSessions = {
 std::vector<std::string> SessionBursts(std::uint32_t seed) {
   std::mt19937 engine(seed);
   auto below = [&engine](int count) { return static_cast<int>(engine() % static_cast<std::uint32_t>(count)); };
-  static const std::vector<std::string> kKeys = {
-      "{Left}", "{Right}", "{Up}", "{Down}", "{Left}", "{Right}", "{Up}", "{Down}", "{Right}", "{Down}",
-      " ",      "{Tab}",   "l",    "e",      "b",      "f",       "+",    "-",      "p",       "p",
-      "{F2}",   "{F2}",    "{F1}x", "{F3}{Esc}", "{F3}1Neu{Enter}{Esc}", "{F3}2Anders{Enter}{Esc}",
-      "{F3}31{Esc}", "{F3}32{Esc}", "{F3}3x{Esc}", "{F5}", "{F4}", "{F7}", "c9{Enter}"};
+  static const std::vector<std::string> kKeys = {"{Left}",
+                                                 "{Right}",
+                                                 "{Up}",
+                                                 "{Down}",
+                                                 "{Left}",
+                                                 "{Right}",
+                                                 "{Up}",
+                                                 "{Down}",
+                                                 "{Right}",
+                                                 "{Down}",
+                                                 " ",
+                                                 "{Tab}",
+                                                 "l",
+                                                 "e",
+                                                 "b",
+                                                 "f",
+                                                 "+",
+                                                 "-",
+                                                 "p",
+                                                 "p",
+                                                 "{F2}",
+                                                 "{F2}",
+                                                 "{F1}x",
+                                                 "{F3}{Esc}",
+                                                 "{F3}1Neu{Enter}{Esc}",
+                                                 "{F3}2Anders{Enter}{Esc}",
+                                                 "{F3}31{Esc}",
+                                                 "{F3}32{Esc}",
+                                                 "{F3}3x{Esc}",
+                                                 "{F5}",
+                                                 "{F4}",
+                                                 "{F7}",
+                                                 "c9{Enter}"};
   std::vector<std::string> bursts;
   // QuickMove first, so the cursor gets around the screen.
   std::string burst = "{F7}";
@@ -215,7 +261,8 @@ TEST_F(EditorRedrawTest, SessionsShowTheSameAtEveryKeyAsWithWholeReplays) {
 // old picture.
 TEST_F(EditorRedrawTest, WorkFileChangedFromOutsideIsReplayedWhole) {
   const std::string picture = PictureHeaderBytes("Bild") + kRecords;
-  const std::size_t boxColour = PictureHeaderBytes("Bild").size() + std::string("L\r\n 10 \r\n 10 \r\n 200 \r\n 120 \r\n").size();
+  const std::size_t boxColour =
+      PictureHeaderBytes("Bild").size() + std::string("L\r\n 10 \r\n 10 \r\n 200 \r\n 120 \r\n").size();
   struct Change {
     std::string name;
     std::function<void()> apply;
@@ -237,16 +284,19 @@ TEST_F(EditorRedrawTest, WorkFileChangedFromOutsideIsReplayedWhole) {
          ASSERT_EQ(::utimensat(AT_FDCWD, "NEU.DAT", times, 0), 0);
          fs::rename("NEU.DAT", "NEWLINE.DAT");
        }},
-      {"cut back to the picture's records", [&] {
+      {"cut back to the picture's records",
+       [&] {
          OverwriteWorkFile(boxColour, " 9 ");
          fs::resize_file("NEWLINE.DAT", picture.size());
        }},
-      {"grown by records from outside", [&] {
+      {"grown by records from outside",
+       [&] {
          OverwriteWorkFile(boxColour, " 9 ");
          std::string bytes = ReadFileBytes("NEWLINE.DAT") + CrLfLines({"set", " 7 ", " 7 ", " 3 "});
          OverwriteWorkFile(0, bytes);
        }},
-      {"rewritten in place, then the title changed", [&] {
+      {"rewritten in place, then the title changed",
+       [&] {
          OverwriteWorkFile(boxColour, " 9 ");
          TouchLater();
          Keys("{F3}1Neu{Enter}{Esc}");

@@ -66,11 +66,17 @@ TEST(EditorExitTest, EachAnswerEndsAsItSays) {
        ""},
       // Upper case, extended keys, a disarmed function key and other characters
       // only ask again.
-      {"other answers first", " {Esc}JNU{Up}{F2}{F9}x{Space}{Enter}n{snap end}x", {kQuestion, "Nicht gespeichert."},
-       false, ""},
+      {"other answers first",
+       " {Esc}JNU{Up}{F2}{F9}x{Space}{Enter}n{snap end}x",
+       {kQuestion, "Nicht gespeichert."},
+       false,
+       ""},
       {"saved with F5 before", " {F5}{Esc}{snap end}x", {"Thanks for using Pixmora."}, true, ""},
-      {"saved as from the menu before", " {F3}4neu{Enter}x{Esc}{Esc}{snap end}x", {"Thanks for using Pixmora."},
-       false, "NEU.PXM"},
+      {"saved as from the menu before",
+       " {F3}4neu{Enter}x{Esc}{Esc}{snap end}x",
+       {"Thanks for using Pixmora."},
+       false,
+       "NEU.PXM"},
   };
   for (const ExitRow& row : rows) {
     SCOPED_TRACE(row.label);
@@ -187,8 +193,7 @@ TEST_F(EditorSavingTest, NamesTheSystemRefusesEndInTheErrorReport) {
     int code;
   };
   const Row rows[] = {
-      {"a/b", kBadFileName},
-      {std::string(300, 'n'), kBadFileName},  // the entry stops at 255 characters
+      {"a/b", kBadFileName}, {std::string(300, 'n'), kBadFileName},  // the entry stops at 255 characters
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.entry);
@@ -298,14 +303,14 @@ TEST(EditorSessionTest, SavedPictureRendersAsTheEditorShowsIt) {
   ASSERT_EQ(RunProgram(PXNEW_PATH, "xhaus{Enter}Haus{Enter}Ein Test{Enter}", dir.path()).exitStatus, 0);
   const std::string load = "xhaus{Enter}xxx";
   const std::string drawing =
-      "{F3}650{Enter}1Mein Bild{Enter}{Esc}{F7}"  // QuickMove step 50, new title
+      "{F3}650{Enter}1Mein Bild{Enter}{Esc}{F7}"   // QuickMove step 50, new title
       "{Right}{Right}{Down}{Down} "                // a point at (100, 100)
-      "c4{Enter}l{Right}{Right}ll"                // a line to (200, 100)
-      "b{Down}l{Right}{Down}ll"                   // a box (200, 150) to (250, 200)
-      "f{Right}{Right}l{Right}{Down}ll"           // a filled box (350, 200) to (400, 250)
-      "bc2{Enter}{Left}{Left}{Left}{Left}e{Up}ee" // a circle round (200, 250)
-      "p"                                         // filled
-      "{Tab}{Right}{Right}{Tab}"                  // a trail of points
+      "c4{Enter}l{Right}{Right}ll"                 // a line to (200, 100)
+      "b{Down}l{Right}{Down}ll"                    // a box (200, 150) to (250, 200)
+      "f{Right}{Right}l{Right}{Down}ll"            // a filled box (350, 200) to (400, 250)
+      "bc2{Enter}{Left}{Left}{Left}{Left}e{Up}ee"  // a circle round (200, 250)
+      "p"                                          // filled
+      "{Tab}{Right}{Right}{Tab}"                   // a trail of points
       "{F5}{Esc}x";
   ProgramResult session = RunProgram(PXEDIT_PATH, load + drawing, dir.path());
   ASSERT_EQ(session.exitStatus, 0) << session.stderrText;

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 const std::string kNamePrompt = "Bitte geben Sie den Dateinamen (ohne Endung) ein:";
 const std::string kFound = "Suche Datei...Datei gefunden. Pixmora 1.0 Datei.";
 
-
 class EditorStartupTest : public ::testing::Test {
  protected:
   ProgramResult Run(const std::string& script, std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -64,8 +63,8 @@ TEST_F(EditorStartupTest, HeaderCheckOutcomesAndTheirScreens) {
     ScratchDir rowDir("pxedit-header");
     const std::string picture = PictureHeaderBytes("Mein Haus", "12", row.firstLine);
     WriteFileBytes(rowDir / "BILD.PXM", picture);
-    ProgramResult result = RunProgram(
-        PXEDIT_PATH, "xbild{Enter}" + Snap("check") + "x" + Snap("next") + "x", rowDir.path());
+    ProgramResult result =
+        RunProgram(PXEDIT_PATH, "xbild{Enter}" + Snap("check") + "x" + Snap("next") + "x", rowDir.path());
     EXPECT_EQ(Rows("check"), (std::vector<std::string>{kNamePrompt, "? bild", "Suche Datei..." + row.result}));
     if (row.loads) {
       EXPECT_EQ(Rows("next"), std::vector<std::string>{"Taste betätigen, um Bild zu laden..."});
@@ -107,7 +106,7 @@ TEST_F(EditorStartupTest, DrawsThePictureInTheModeOfItsHeader) {
   const Row rows[] = {{"12", 640, 480}, {" 13 ", 320, 200}, {"12.5", 640, 480}, {"13,x", 320, 200}};
   const std::string records = CrLfLines({
       "L", " 40 ", " 100 ", " 60 ", " 110 ", " 4 ", "j", "j",  // filled box in colour 4
-      "SET", " 80 ", " 120 ", " 14 ",                           // point in colour 14
+      "SET", " 80 ", " 120 ", " 14 ",                          // point in colour 14
   });
   for (const Row& row : rows) {
     ClearSnaps();
@@ -115,8 +114,8 @@ TEST_F(EditorStartupTest, DrawsThePictureInTheModeOfItsHeader) {
     ScratchDir rowDir("pxedit-mode");
     const std::string picture = PictureHeaderBytes("Modus", row.modeLine) + records;
     WriteFileBytes(rowDir / "BILD.PXM", picture);
-    ProgramResult result = RunProgram(PXEDIT_PATH, "xbild{Enter}xxx", rowDir.path(), {},
-                                      {{"PXM_SNAPSHOT", (snaps / "drawn").string()}});
+    ProgramResult result =
+        RunProgram(PXEDIT_PATH, "xbild{Enter}xxx", rowDir.path(), {}, {{"PXM_SNAPSHOT", (snaps / "drawn").string()}});
     EXPECT_EQ(result.exitStatus, 3) << result.stderrText;
     std::optional<RgbImage> drawn = ReadPng(snaps / "drawn.png");
     ASSERT_TRUE(drawn);
@@ -189,8 +188,7 @@ TEST_F(EditorStartupTest, APictureNamedOnTheCommandLineOpensAtOnceInItsFolder) {
     std::string argument = row.argument;
     if (argument[0] == '@') argument = rowDir.path().string() + argument.substr(1);
     // The first key asked for already finds the picture drawn; a point, F5, Esc.
-    ProgramResult result =
-        RunProgram(PXEDIT_PATH, Snap("drawn") + " {F5}{Esc}x", rowDir.path(), {argument});
+    ProgramResult result = RunProgram(PXEDIT_PATH, Snap("drawn") + " {F5}{Esc}x", rowDir.path(), {argument});
     EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
     std::optional<RgbImage> drawn = ReadPng(snaps / "drawn.png");
     ASSERT_TRUE(drawn);
@@ -221,7 +219,9 @@ TEST_F(EditorStartupTest, APictureArgumentThatFailsEndsAsATypedNameOrIsRefused) 
       {"sub/NONE.PXM", 1, "pxedit: Fehler 53: Datei nicht gefunden\n", {"FREMD.PXM", "error.dat"}},
       {"nowhere/B.PXM", 2, "pxedit: nowhere/: Fehler 76: Pfad nicht gefunden\n", {"FREMD.PXM"}},
       {"sub/", 2, "pxedit: sub/: kein Dateiname\n", {"FREMD.PXM"}},
-      {"sub/\xE6\x97\xA5.PXM", 2, "pxedit: sub/\xE6\x97\xA5.PXM: der Name hat Zeichen, die Pixmora nicht schreiben kann\n",
+      {"sub/\xE6\x97\xA5.PXM",
+       2,
+       "pxedit: sub/\xE6\x97\xA5.PXM: der Name hat Zeichen, die Pixmora nicht schreiben kann\n",
        {"FREMD.PXM"}},
   };
   for (const Row& row : rows) {

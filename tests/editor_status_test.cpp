@@ -156,8 +156,9 @@ TEST_F(EditorStatusTest, DrawModeLeavesTheWholeTrail) {
   for (auto [x, y] : {std::pair{10, 10}, {11, 10}, {12, 10}, {12, 11}}) {
     EXPECT_EQ(Pixel(x, y), 2) << x << "," << y;
   }
-  EXPECT_EQ(WorkFileRecords(), "set\r\n 11 \r\n 10 \r\n 2 \r\nset\r\n 12 \r\n 10 \r\n 2 \r\n"
-                               "set\r\n 12 \r\n 11 \r\n 2 \r\n");
+  EXPECT_EQ(WorkFileRecords(),
+            "set\r\n 11 \r\n 10 \r\n 2 \r\nset\r\n 12 \r\n 10 \r\n 2 \r\n"
+            "set\r\n 12 \r\n 11 \r\n 2 \r\n");
   // Switched off, the next move erases the last point of the path.
   Keys("\t{Left}");
   EXPECT_EQ(Pixel(12, 11), 0);

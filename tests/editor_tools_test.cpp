@@ -103,8 +103,8 @@ TEST_F(EditorToolsTest, DrawModeSetsAPointAtTheCursorWhateverTheArrowMoves) {
     const char* situation;
     ToolState tool;
   };
-  for (const Row& row : {Row{"A line moving", {1, 2, 0}}, Row{"B circle moving", {2, 0, 2}},
-                         Row{"C circle sizing", {2, 0, 1}}}) {
+  for (const Row& row :
+       {Row{"A line moving", {1, 2, 0}}, Row{"B circle moving", {2, 0, 2}}, Row{"C circle sizing", {2, 0, 1}}}) {
     SCOPED_TRACE(row.situation);
     LoadEmpty();
     editor.cursorX = 10;
@@ -226,8 +226,8 @@ TEST_F(EditorToolsTest, RadiusStaysWithinZeroAndTheLargestRadius) {
   const Row rows[] = {
       {1, 0, "{Down}", 0},
       {0, 0, "{Down}{Down}", 0},
-      {3, 10, "{Down}", 0},    // a step larger than the radius stops at 0
-      {3, -10, "{Up}", 0},     // so does a negative step upwards
+      {3, 10, "{Down}", 0},  // a step larger than the radius stops at 0
+      {3, -10, "{Up}", 0},   // so does a negative step upwards
       {32765, 10, "{Up}", kLargestRadius},
       {32767, 0, "{Up}", kLargestRadius},
   };
@@ -253,12 +253,9 @@ TEST_F(EditorToolsTest, NoArrowKeyLeavesTheCoordinateRange) {
     float expected;
   };
   const Row rows[] = {
-      {32766, 1, "{Right}{Right}{Right}", 32767},
-      {-32767, 1, "{Left}{Left}{Left}", -32768},
-      {32766.5f, 1, "{Right}", 32766.5f},
-      {-32767.5f, 0.5f, "{Left}{Left}", -32768},
-      {0, 20000, "{Right}{Right}", 20000},
-      {0, 1e30f, "{Left}", 0},
+      {32766, 1, "{Right}{Right}{Right}", 32767}, {-32767, 1, "{Left}{Left}{Left}", -32768},
+      {32766.5f, 1, "{Right}", 32766.5f},         {-32767.5f, 0.5f, "{Left}{Left}", -32768},
+      {0, 20000, "{Right}{Right}", 20000},        {0, 1e30f, "{Left}", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.start) + " " + row.key);
@@ -301,8 +298,8 @@ TEST_F(EditorToolsTest, ColourKeysWrapAtTheModeBoundaries) {
     float expected;
   };
   const Row rows[] = {
-      {"12", 15, "+", 0},   {"12", 0, "-", 15},    {"13", 255, "+", 256}, {"13", 256, "+", 1},
-      {"13", 1, "-", 256},  {"12", 200, "+", 0},   {"12", 200, "-", 199}, {"12", 2.5f, "+", 3.5f},
+      {"12", 15, "+", 0},  {"12", 0, "-", 15},  {"13", 255, "+", 256}, {"13", 256, "+", 1},
+      {"13", 1, "-", 256}, {"12", 200, "+", 0}, {"12", 200, "-", 199}, {"12", 2.5f, "+", 3.5f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("mode " + row.mode + " colour " + std::to_string(row.colour) + " " + row.key);
@@ -322,8 +319,14 @@ TEST_F(EditorToolsTest, ColourEntryTakesTheModesRangeAndRingsOnADifference) {
     int beeps;
   };
   const Row rows[] = {
-      {"12", 1, "0", 0, 0},     {"12", 1, "15", 15, 0},  {"12", 1, "16", 1, 1},  {"12", 1, "-1", 1, 1},
-      {"13", 1, "256", 256, 0}, {"13", 5, "0", 5, 1},    {"13", 5, "", 5, 1},    {"12", 5, "", 0, 0},
+      {"12", 1, "0", 0, 0},
+      {"12", 1, "15", 15, 0},
+      {"12", 1, "16", 1, 1},
+      {"12", 1, "-1", 1, 1},
+      {"13", 1, "256", 256, 0},
+      {"13", 5, "0", 5, 1},
+      {"13", 5, "", 5, 1},
+      {"12", 5, "", 0, 0},
       {"12", 1, "2.5", 2.5f, 0},
       // A colour left over from another mode, typed again: refused, but silently.
       {"12", 200, "200", 200, 0},
@@ -390,8 +393,7 @@ TEST_F(EditorToolsTest, FillInColourZeroPaintsOnlyTheCursorPixel) {
   };
   for (const Row& row : {Row{"12", 0}, Row{"13", 256}}) {
     SCOPED_TRACE("mode " + row.mode);
-    Load(PictureHeaderBytes("Bild", row.mode) +
-         CrLfLines({"L", " 0 ", " 0 ", " 100 ", " 100 ", " 9 ", "j", "j"}));
+    Load(PictureHeaderBytes("Bild", row.mode) + CrLfLines({"L", " 0 ", " 0 ", " 100 ", " 100 ", " 9 ", "j", "j"}));
     editor.cursorX = 50;
     editor.cursorY = 50;
     editor.colour = row.colour;
@@ -425,8 +427,9 @@ TEST_F(EditorToolsTest, RecordsBehindAnEndRecordAreKeptButNeverDrawn) {
   editor.cursorY = 5;
   editor.colour = 7;
   Keys(" {F2}");
-  EXPECT_EQ(WorkFileRecords(), "set\r\n 1 \r\n 1 \r\n 2 \r\nend\r\nset\r\n 3 \r\n 3 \r\n 2 \r\n"
-                               "set\r\n 5 \r\n 5 \r\n 7 \r\n");
+  EXPECT_EQ(WorkFileRecords(),
+            "set\r\n 1 \r\n 1 \r\n 2 \r\nend\r\nset\r\n 3 \r\n 3 \r\n 2 \r\n"
+            "set\r\n 5 \r\n 5 \r\n 7 \r\n");
   EXPECT_EQ(Pixel(1, 1), 2);
   EXPECT_EQ(Pixel(3, 3), 0);
   EXPECT_EQ(Pixel(5, 5), 7) << "only the marker, drawn after the redraw";

@@ -19,17 +19,43 @@ namespace {
 
 // Three records of different kinds as loaded: a box, a circle, a text.
 const std::string kLoaded = CrLfLines({
-    "L", " 10 ", " 10 ", " 200 ", " 120 ", " 4 ", "j", "n",  //
-    "E", " 300 ", " 200 ", " 40 ", " 2 ",                    //
-    "t", " 2 ", " 3 ", " 11 ", "Hallo",
+    "L",
+    " 10 ",
+    " 10 ",
+    " 200 ",
+    " 120 ",
+    " 4 ",
+    "j",
+    "n",  //
+    "E",
+    " 300 ",
+    " 200 ",
+    " 40 ",
+    " 2 ",  //
+    "t",
+    " 2 ",
+    " 3 ",
+    " 11 ",
+    "Hallo",
 });
 const std::string kLoadedButLast = CrLfLines({
-    "L", " 10 ", " 10 ", " 200 ", " 120 ", " 4 ", "j", "n",  //
-    "E", " 300 ", " 200 ", " 40 ", " 2 ",
+    "L",
+    " 10 ",
+    " 10 ",
+    " 200 ",
+    " 120 ",
+    " 4 ",
+    "j",
+    "n",  //
+    "E",
+    " 300 ",
+    " 200 ",
+    " 40 ",
+    " 2 ",
 });
 std::string PointAt(int x, int y, int colour = 1) {
-  return CrLfLines({"set", " " + std::to_string(x) + " ", " " + std::to_string(y) + " ",
-                    " " + std::to_string(colour) + " "});
+  return CrLfLines(
+      {"set", " " + std::to_string(x) + " ", " " + std::to_string(y) + " ", " " + std::to_string(colour) + " "});
 }
 // Points at (30, 30) and (35, 30).
 const std::string kTwoPoints = "{Right 30}{Down 30} {Right 5} ";
@@ -70,20 +96,26 @@ TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
   const std::vector<UndoCase> cases = {
       {"draw, undo", "12", kTwoPoints, "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0},
       {"undo twice, redo", "12", kTwoPoints + "{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Y}", kLoaded + PointAt(30, 30), 0},
-      {"redo both", "12", kTwoPoints + "{Ctrl+Z}{Ctrl+Z}{Ctrl+Y}", "{Ctrl+Y}", kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
+      {"redo both", "12", kTwoPoints + "{Ctrl+Z}{Ctrl+Z}{Ctrl+Y}", "{Ctrl+Y}",
+       kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
       {"nothing to bring back", "12", kTwoPoints, "{Ctrl+Y}", kLoaded + PointAt(30, 30) + PointAt(35, 30), 1},
       {"into the loaded records", "12", kTwoPoints + "{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Z}", kLoadedButLast, 0},
       {"down to the header", "12", "{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Z}", "", 0},
       {"past the header", "12", "{Ctrl+Z}{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Z}", "", 1},
-      {"undo, draw, redo", "12", kTwoPoints + "{Ctrl+Z}{Left 10} ", "{Ctrl+Y}", kLoaded + PointAt(30, 30) + PointAt(25, 30), 1},
-      {"a line under way", "12", kTwoPoints + "l{Right 20}{Down 9}", "{Ctrl+Z}", kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
+      {"undo, draw, redo", "12", kTwoPoints + "{Ctrl+Z}{Left 10} ", "{Ctrl+Y}",
+       kLoaded + PointAt(30, 30) + PointAt(25, 30), 1},
+      {"a line under way", "12", kTwoPoints + "l{Right 20}{Down 9}", "{Ctrl+Z}",
+       kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
       {"a moved line under way", "12", "l{Right 20}l{Down 9}", "{Ctrl+Z}", kLoaded, 0},
-      {"a line cancelled, then a record", "12", kTwoPoints + "l{Right 20}{Ctrl+Z}", "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0},
+      {"a line cancelled, then a record", "12", kTwoPoints + "l{Right 20}{Ctrl+Z}", "{Ctrl+Z}",
+       kLoaded + PointAt(30, 30), 0},
       {"a circle under way", "12", "{Right 100}{Down 100}e{Up 9}e{Left 5}", "{Ctrl+Z}", kLoaded, 0},
       {"a recorded circle", "12", "{Right 100}{Down 100}e{Up 9}ee", "{Ctrl+Z}", kLoaded, 0},
       {"after a quick save", "12", kTwoPoints + "{F5}", "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0},
-      {"redo after a quick save", "12", kTwoPoints + "{Ctrl+Z}{F5}", "{Ctrl+Y}", kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
-      {"after a title change", "12", kTwoPoints + "{F3}1Neu{Enter}{Esc}", "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0, PictureHeaderBytes("Neu", " 12 ")},
+      {"redo after a quick save", "12", kTwoPoints + "{Ctrl+Z}{F5}", "{Ctrl+Y}",
+       kLoaded + PointAt(30, 30) + PointAt(35, 30), 0},
+      {"after a title change", "12", kTwoPoints + "{F3}1Neu{Enter}{Esc}", "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0,
+       PictureHeaderBytes("Neu", " 12 ")},
       {"redo after a title change", "12", kTwoPoints + "{Ctrl+Z}{F3}1Neu{Enter}{Esc}", "{Ctrl+Y}",
        kLoaded + PointAt(30, 30) + PointAt(35, 30), 0, PictureHeaderBytes("Neu", " 12 ")},
       {"a fill", "12", "{Right 50}{Down 50}p", "{Ctrl+Z}", kLoaded, 0},
@@ -151,9 +183,12 @@ TEST_F(EditorUndoTest, LongTakeBacksShowTheRecordsLeft) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     Load(SeededPicture(41, mode, 2500));
     const std::string loaded = ReadFileBytes("NEWLINE.DAT");
-    std::vector<Step> steps = {{"{Ctrl+Z}", 2499},     {"{Ctrl+Z 40}", 2459},
-                               {"{Ctrl+Z 500}", 1959}, {"{Ctrl+Y 300}", 2259},
-                               {"{Right 9} {Ctrl+Z 1300}", 960}, {"{Ctrl+Z 50}", 910}};
+    std::vector<Step> steps = {{"{Ctrl+Z}", 2499},
+                               {"{Ctrl+Z 40}", 2459},
+                               {"{Ctrl+Z 500}", 1959},
+                               {"{Ctrl+Y 300}", 2259},
+                               {"{Right 9} {Ctrl+Z 1300}", 960},
+                               {"{Ctrl+Z 50}", 910}};
     for (Step& step : steps) {
       Keys(step.keys);
       step.work = ReadFileBytes("NEWLINE.DAT");

@@ -171,7 +171,8 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   ScratchDir logDir("pxedit-two-log");
   std::string haus = PictureHeaderBytes("Haus");
   for (int i = 0; i < 30000; ++i) {
-    AppendRecord(haus, PointRecord{static_cast<float>(i % 640), static_cast<float>(i / 640), static_cast<float>(i % 15 + 1)});
+    AppendRecord(haus,
+                 PointRecord{static_cast<float>(i % 640), static_cast<float>(i / 640), static_cast<float>(i % 15 + 1)});
   }
   const std::string farben = PictureHeaderBytes("Farben") + PointRecords({{5, 5, 5}});
   WriteFileBytes(dir / "HAUS.PXM", haus);
@@ -181,14 +182,13 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   const std::string drawing = " {Right} ";
   const std::string drawn = haus + PointRecords({{0, 0, 1}, {1, 0, 1}});
   auto shim = [&](long at) {
-    return std::vector<std::pair<std::string, std::string>>{
-        {"LD_PRELOAD", FAULT_SHIM_PATH},
-        {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-        {"PXM_FAULT_AT", std::to_string(at)},
-        {"PXM_FAULT_MODE", "signal"},
-        {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
-        {"PXM_FAULT_LOG", (logDir / "calls").string()},
-        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                                            {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+                                                            {"PXM_FAULT_AT", std::to_string(at)},
+                                                            {"PXM_FAULT_MODE", "signal"},
+                                                            {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+                                                            {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   };
   // The file calls of the start and the drawing, in a folder of their own: A is
   // held at the one after them, the first of the save.

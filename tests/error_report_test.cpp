@@ -2,6 +2,8 @@
 // right code, "error.dat" holds exactly the last error, the messages go onto the
 // screen as it is, the report takes the lowest free channel, no function-key
 // handler runs during it, and a failing report ends the editor at once.
+#include "editor/error_report.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "display/headless_display.h"
+#include "display/key_script.h"
 #include "editor/editor_state.h"
-#include "editor/error_report.h"
 #include "editor/run_editor.h"
 #include "picture/channels.h"
 #include "services/display_backend.h"
-#include "display/headless_display.h"
-#include "display/key_script.h"
 #include "services/program_end.h"
 #include "services/traps.h"
 #include "tests/support/files.h"
@@ -67,8 +68,7 @@ TEST(ErrorReportTest, FailuresOfTheStartUpReachTheReportWithTheirCode) {
     if (row.picture) WriteFileBytes(dir / "BILD.PXM", *row.picture);
     // One key after the report's messages ends the program.
     ProgramResult result = RunProgram(
-        PXEDIT_PATH, "xbild{Enter}" + row.keysBeforeError + "{snap " + (snaps / "report").string() + "}x",
-        dir.path());
+        PXEDIT_PATH, "xbild{Enter}" + row.keysBeforeError + "{snap " + (snaps / "report").string() + "}x", dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
     EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(row.code));
     // The first message may follow "Suche Datei..." on its row.
@@ -86,8 +86,7 @@ TEST(ErrorReportTest, FailuresOfTheStartUpReachTheReportWithTheirCode) {
 TEST(ErrorReportTest, MissingFileMessageFollowsSucheDateiOnItsLine) {
   ScratchDir dir("pxedit-missing");
   ScratchDir snaps("pxedit-missing-snap");
-  ProgramResult result =
-      RunProgram(PXEDIT_PATH, "xnix{Enter}{snap " + (snaps / "report").string() + "}x", dir.path());
+  ProgramResult result = RunProgram(PXEDIT_PATH, "xnix{Enter}{snap " + (snaps / "report").string() + "}x", dir.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(SnapshotRows(snaps / "report.txt"),
             (std::vector<std::string>{"Bitte geben Sie den Dateinamen (ohne Endung) ein:", "? nix",
@@ -98,10 +97,10 @@ TEST(ErrorReportTest, MissingFileMessageFollowsSucheDateiOnItsLine) {
 TEST(ErrorReportTest, ErrorDuringTheReplayLeavesThePictureSoFarUnderTheMessages) {
   ScratchDir dir("pxedit-replay");
   ScratchDir snaps("pxedit-replay-snap");
-  WriteFileBytes(dir / "BILD.PXM", PictureHeaderBytes("Halb") +
-                                       CrLfLines({"L", " 100 ", " 200 ", " 300 ", " 260 ", " 4 ", "j", "j",  //
-                                                  "E", " 10 ", " 10 ", " -1 ", " 2 ",                        //
-                                                  "SET", " 400 ", " 300 ", " 15 "}));
+  WriteFileBytes(dir / "BILD.PXM",
+                 PictureHeaderBytes("Halb") + CrLfLines({"L", " 100 ", " 200 ", " 300 ", " 260 ", " 4 ", "j", "j",  //
+                                                         "E", " 10 ", " 10 ", " -1 ", " 2 ",                        //
+                                                         "SET", " 400 ", " 300 ", " 15 "}));
   ProgramResult result =
       RunProgram(PXEDIT_PATH, "xbild{Enter}xxx{snap " + (snaps / "report").string() + "}x", dir.path());
   EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
@@ -235,8 +234,7 @@ TEST(ErrorReportDeathTest, ArmedFunctionKeyNeitherRunsItsHandlerNorEndsTheWait) 
     RunReportWithChannelsOpen(dir.path(), {}, "{F1}x");
   };
   // The F1 press stays pending; "x" ends the wait.
-  EXPECT_EXIT(armThenReport(), ::testing::ExitedWithCode(kErrorReportStatus),
-              "channel 1 pending1=1 ran=0");
+  EXPECT_EXIT(armThenReport(), ::testing::ExitedWithCode(kErrorReportStatus), "channel 1 pending1=1 ran=0");
 }
 
 }  // namespace

@@ -75,17 +75,27 @@ TEST(RuntimeError, FileSystemFailuresAreNamedAsTheUserSeesThem) {
     int errnoValue;
     const char* shown;
   } rows[] = {
-      {ENOENT, "Datei nicht gefunden"},       {ENOTDIR, "Pfad nicht gefunden"},
-      {EACCES, "Zugriff verweigert"},         {EPERM, "Zugriff verweigert"},
-      {EROFS, "Zugriff verweigert"},          {ENOSPC, "Datenträger voll"},
-      {EDQUOT, "Datenträger voll"},           {EFBIG, "Datenträger voll"},
+      {ENOENT, "Datei nicht gefunden"},
+      {ENOTDIR, "Pfad nicht gefunden"},
+      {EACCES, "Zugriff verweigert"},
+      {EPERM, "Zugriff verweigert"},
+      {EROFS, "Zugriff verweigert"},
+      {ENOSPC, "Datenträger voll"},
+      {EDQUOT, "Datenträger voll"},
+      {EFBIG, "Datenträger voll"},
       {ENAMETOOLONG, "Ungültiger Dateiname"},
-      {EINVAL, "Ungültiger Dateiname"},       {EILSEQ, "Ungültiger Dateiname"},
-      {EIO, "Ein-/Ausgabefehler des Geräts"}, {EXDEV, "Ein-/Ausgabefehler des Geräts"},
-      {EMFILE, "Zu viele Dateien"},           {ENFILE, "Zu viele Dateien"},
-      {EISDIR, "Fehler beim Pfad- oder Dateizugriff"}, {EBUSY, "Fehler beim Pfad- oder Dateizugriff"},
-      {ELOOP, "Fehler beim Pfad- oder Dateizugriff"},  {ENXIO, "Gerät nicht verfügbar"},
-      {ENODEV, "Gerät nicht verfügbar"},      {ENOMEM, "Nicht genügend Speicher"},
+      {EINVAL, "Ungültiger Dateiname"},
+      {EILSEQ, "Ungültiger Dateiname"},
+      {EIO, "Ein-/Ausgabefehler des Geräts"},
+      {EXDEV, "Ein-/Ausgabefehler des Geräts"},
+      {EMFILE, "Zu viele Dateien"},
+      {ENFILE, "Zu viele Dateien"},
+      {EISDIR, "Fehler beim Pfad- oder Dateizugriff"},
+      {EBUSY, "Fehler beim Pfad- oder Dateizugriff"},
+      {ELOOP, "Fehler beim Pfad- oder Dateizugriff"},
+      {ENXIO, "Gerät nicht verfügbar"},
+      {ENODEV, "Gerät nicht verfügbar"},
+      {ENOMEM, "Nicht genügend Speicher"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("errno " + std::to_string(row.errnoValue));

@@ -224,7 +224,7 @@ static int OpenWith(const char* path, int flags, mode_t mode) {
 /* The mode argument is there only for a new file. */
 #define OPEN_MODE(flags, mode)                                   \
   do {                                                           \
-    if (((flags) & O_CREAT) || ((flags) & O_TMPFILE) == O_TMPFILE) { \
+    if (((flags)&O_CREAT) || ((flags)&O_TMPFILE) == O_TMPFILE) { \
       va_list list;                                              \
       va_start(list, flags);                                     \
       (mode) = (mode_t)va_arg(list, int);                        \

@@ -43,8 +43,8 @@ Scanned ScanInRanges(FieldForm form, const std::string& bytes, std::size_t maxLe
     EXPECT_EQ(p, end) << "a field that needs more bytes takes all it was given";
   }
   if (!scanner.Done() && !scanner.Overflowed()) p = scanner.Scan(p, bytes.data() + bytes.size(), true);
-  return {text, scanner.EndedBy(), scanner.LineEnds(),
-          static_cast<std::size_t>(p - bytes.data()), scanner.Overflowed()};
+  return {text, scanner.EndedBy(), scanner.LineEnds(), static_cast<std::size_t>(p - bytes.data()),
+          scanner.Overflowed()};
 }
 
 TEST(FieldGrammarTest, ReadsAFieldAlikeWholeAndAcrossEveryRangeEnd) {

@@ -56,20 +56,33 @@ TEST_F(FieldsTest, ReadsFieldsByTheLineRules) {
       {"blank line reads as zero", "   \r\n", "N", {"0"}},
       {"empty field before comma", ",5\r\n", "NN", {"0", "5"}},
       {"one line record", "l,10,20,30,40,1,n,n", "TNNNNNTT", {"l", "10", "20", "30", "40", "1", "n", "n"}},
-      {"fraction and exponent forms", " .5 \r\n-.25 \r\n 1.234567E-03 \r\n 1E+07 \r\n1D3\r\n", "NNNNN",
+      {"fraction and exponent forms",
+       " .5 \r\n-.25 \r\n 1.234567E-03 \r\n 1E+07 \r\n1D3\r\n",
+       "NNNNN",
        {".5", "-.25", "1.234567E-03", "1E+07", "1000"}},
       {"whole numbers of every width",
-       " 0 \r\n-7 \r\n 12 \r\n 123 \r\n 4096 \r\n 54321 \r\n-654321 \r\n 9999999 \r\n 12345678 \r\n", "NNNNNNNNN",
+       " 0 \r\n-7 \r\n 12 \r\n 123 \r\n 4096 \r\n 54321 \r\n-654321 \r\n 9999999 \r\n 12345678 \r\n",
+       "NNNNNNNNN",
        {"0", "-7", "12", "123", "4096", "54321", "-654321", "9999999", "12345678"}},
-      {"words of every length", "ab \r\nSet,x\r\nabcdefghijklmnopqrstuvwxyz\r\n", "TTTT",
+      {"words of every length",
+       "ab \r\nSet,x\r\nabcdefghijklmnopqrstuvwxyz\r\n",
+       "TTTT",
        {"ab", "Set", "x", "abcdefghijklmnopqrstuvwxyz"}},
       {"lone LF does not end a line", "12\n13\r\n", "N", {"12"}},
       {"lone LF inside whole line", "ab\ncd\r\nx", "LL", {"ab\ncd", "x"}},
       {"CR alone ends a line", "A\rB\r", "TT", {"A", "B"}},
       {"CR CR LF is an empty line", "A\r\r\nB", "LLL", {"A", "", "B"}},
       {"last line without line end", "A\r\nB", "TT", {"A", "B"}},
-      {"0x1A ends the file", "A\r\n\x1A" "B\r\n", "T", {"A"}},
-      {"0x1A inside a line", "AB\x1A" "CD\r\n", "L", {"AB"}},
+      {"0x1A ends the file",
+       "A\r\n\x1A"
+       "B\r\n",
+       "T",
+       {"A"}},
+      {"0x1A inside a line",
+       "AB\x1A"
+       "CD\r\n",
+       "L",
+       {"AB"}},
       {"past the end is an error", "A\r\n", "TT", {"A", "#62"}},
       {"empty file, text", "", "T", {"#62"}},
       {"empty file, number", "", "N", {"#62"}},
@@ -152,7 +165,7 @@ TEST_F(FieldsTest, ReadsBackWhatWasWrittenAcrossBlocks) {
   for (int i = 0; i < 40000; ++i) {
     state = state * 1103515245u + 12345u;
     float number = (state >> 16) % 3 == 0 ? static_cast<float>(state % 10000) / 4.0f
-                                            : static_cast<float>(static_cast<int>(state % 20000) - 10000);
+                                          : static_cast<float>(static_cast<int>(state % 20000) - 10000);
     std::string text(1 + (state >> 20) % 13, static_cast<char>('a' + i % 26));
     written.push_back({number, text});
     WriteNumberLine(1, number);
@@ -205,8 +218,9 @@ TEST_F(FieldsTest, ReadsThePictureHeader) {
     SCOPED_TRACE(row.name);
     const bool withRecord = row.modeLine.back() == '\n';
     WriteFileBytes("HAUS.PXM",
-               "PXM10\r\nPixmora File by Tarnwick\r\nHAUS.PXM\r\n03-15-1995\r\n14:05:09\r\n"
-               "Das \"Haus\", am See\r\n  mit Garten\r\n" + row.modeLine + (withRecord ? "set\r\n" : ""));
+                   "PXM10\r\nPixmora File by Tarnwick\r\nHAUS.PXM\r\n03-15-1995\r\n14:05:09\r\n"
+                   "Das \"Haus\", am See\r\n  mit Garten\r\n" +
+                       row.modeLine + (withRecord ? "set\r\n" : ""));
     OpenChannel(1, "HAUS.PXM", ChannelMode::Input);
     PictureHeader header = ReadPictureHeader(1);
     EXPECT_EQ(header.creationDate, "03-15-1995");

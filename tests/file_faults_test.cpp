@@ -85,8 +85,7 @@ TEST(FileFaultsTest, NoPlainFileUnderAPicturesNameEndsInError75WithoutWaiting) {
     {
       ScratchDir dir("faults-new");
       kind.make(dir / "FIFO.PXM");
-      ProgramResult result =
-          RunProgram(PXNEW_PATH, "xfifo{Enter}T{Enter}D{Enter}xx", dir.path(), {}, {}, kTimeLimit);
+      ProgramResult result = RunProgram(PXNEW_PATH, "xfifo{Enter}T{Enter}D{Enter}xx", dir.path(), {}, {}, kTimeLimit);
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_NE(result.stderrText.find("pxnew: Fehler 75: Fehler beim Pfad- oder Dateizugriff (FIFO.PXM)"),
                 std::string::npos)
@@ -109,14 +108,16 @@ TEST(FileFaultsTest, RemovedWorkingFolderEndsInError76) {
   const Row rows[] = {
       {PXEDIT_PATH, {}, "xbild{Enter}x", 2, "pxedit: Fehler 76: Pfad nicht gefunden"},
       {PXNEW_PATH, {}, "xhaus{Enter}T{Enter}D{Enter}xx", 1, "pxnew: Fehler 76: Pfad nicht gefunden (HAUS.PXM)"},
-      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 1,
+      {PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       1,
        "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von BILD.PXM\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
     ScratchDir dir("faults-gone");
-    std::vector<std::string> args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\"",
-                                     row.program};
+    std::vector<std::string> args = {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\"", row.program};
     args.insert(args.end(), row.args.begin(), row.args.end());
     ProgramResult result = RunProgram("sh", row.script, dir.path(), args);
     EXPECT_EQ(result.exitStatus, row.exitStatus) << result.stderrText;
@@ -143,23 +144,63 @@ TEST(FileFaultsTest, WithoutTheRightToReadOrWriteEachProgramEndsInError70) {
     const char* program;
     std::vector<std::string> args;
     std::string script;
-    std::string message;          // expected on standard error
-    std::string workFileAfter;    // "" when no work file may be made
-    int exitStatus;               // 2: pxedit's report could not write "error.dat"
+    std::string message;        // expected on standard error
+    std::string workFileAfter;  // "" when no work file may be made
+    int exitStatus;             // 2: pxedit's report could not write "error.dat"
   };
   const std::string load = "xbild{Enter}xxx";
   const Row rows[] = {
-      {"pxedit, a read-only picture saved with F5", 0777, 0444, false, PXEDIT_PATH, {}, load + " {F5}x",
-       "pxedit: Fehler 70: Zugriff verweigert", kPicture + kPointRecord, 1},
-      {"pxedit, a folder that takes no work file", 0755, 0644, false, PXEDIT_PATH, {}, load + "x",
-       "pxedit: Fehler 70: Zugriff verweigert", "", 2},
-      {"pxrender, an unreadable picture", 0777, 0600, false, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
-       "pxrender: Fehler 70 (Zugriff verweigert) beim Öffnen von BILD.PXM\n", "", 1},
-      {"pxrender, a folder that takes no PNG", 0755, 0644, false, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
-       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", "", 1},
+      {"pxedit, a read-only picture saved with F5",
+       0777,
+       0444,
+       false,
+       PXEDIT_PATH,
+       {},
+       load + " {F5}x",
+       "pxedit: Fehler 70: Zugriff verweigert",
+       kPicture + kPointRecord,
+       1},
+      {"pxedit, a folder that takes no work file",
+       0755,
+       0644,
+       false,
+       PXEDIT_PATH,
+       {},
+       load + "x",
+       "pxedit: Fehler 70: Zugriff verweigert",
+       "",
+       2},
+      {"pxrender, an unreadable picture",
+       0777,
+       0600,
+       false,
+       PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Öffnen von BILD.PXM\n",
+       "",
+       1},
+      {"pxrender, a folder that takes no PNG",
+       0755,
+       0644,
+       false,
+       PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n",
+       "",
+       1},
       // The rename would replace a PNG its user may not write.
-      {"pxrender, a read-only older PNG", 0777, 0644, true, PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
-       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", "", 1},
+      {"pxrender, a read-only older PNG",
+       0777,
+       0644,
+       true,
+       PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n",
+       "",
+       1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -184,7 +225,6 @@ TEST(FileFaultsTest, WithoutTheRightToReadOrWriteEachProgramEndsInError70) {
   }
 }
 
-
 // A shared folder as /tmp is (1777, root's) where another user planted links
 // under the names the programs write, all naming a file of a third folder. The
 // names the programs choose get a file of their own in place of the link; the
@@ -206,8 +246,12 @@ TEST(FileFaultsTest, LinksPlantedInASharedFolderLeaveTheFileTheyNameAlone) {
       {"TEST.DAT", PXEDIT_PATH, {}, load + " {F3}1Neu{Enter}{Esc}xx", "", true},
       {"error.dat", PXEDIT_PATH, {}, "xfehlt{Enter}xx", "pxedit: Fehler 53", true},
       {"NEU.PXM", PXEDIT_PATH, {}, load + " {F3}4neu{Enter}x{Esc}xx", "pxedit: Fehler 70", false},
-      {"out.png", PXRENDER_PATH, {"BILD.PXM", "out.png"}, "",
-       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n", false},
+      {"out.png",
+       PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von out.png\n",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.link);
@@ -257,13 +301,12 @@ TEST(FileFaultsTest, FailedSyncOfADocumentsFolderIsReported) {
     SCOPED_TRACE(row.label);
     ScratchDir dir("faults-folder-sync");
     WriteFileBytes(dir / "BILD.PXM", kPicture);
-    ProgramResult result =
-        RunProgram(row.program, row.script, dir.path(), row.args,
-                   {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                    {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                    {"PXM_FAULT_FOLDER_SYNC", std::to_string(row.failingSync)},
-                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                   kTimeLimit);
+    ProgramResult result = RunProgram(row.program, row.script, dir.path(), row.args,
+                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                       {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+                                       {"PXM_FAULT_FOLDER_SYNC", std::to_string(row.failingSync)},
+                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                                      kTimeLimit);
     if (row.message.empty()) {
       EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
       EXPECT_TRUE(fs::exists(dir / "out.png"));
@@ -307,7 +350,10 @@ TEST(FileFaultsTest, FileSizeLimitEndsEachProgramInError61) {
   const Row rows[] = {
       {PXEDIT_PATH, {}, "xbild{Enter}xxx" + kDrawLong + "xx", 4096, "pxedit: Fehler 61: Datenträger voll"},
       {PXNEW_PATH, {}, "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx", 50, "pxnew: Fehler 61: Datenträger voll (HAUS.PXM)"},
-      {PXRENDER_PATH, {"BILD.PXM", "out.png"}, "", 100,
+      {PXRENDER_PATH,
+       {"BILD.PXM", "out.png"},
+       "",
+       100,
        "pxrender: Fehler 61 (Datenträger voll) beim Schreiben von out.png\n"},
   };
   for (const Row& row : rows) {

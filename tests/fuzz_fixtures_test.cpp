@@ -6,8 +6,8 @@
 // the designed way when pxrender takes it: a PNG, or one message of pxrender and
 // exit status 1; never a signal or a sanitizer report. The whole picture corpus,
 // some two thousand files, is replayed in process the way pxrender replays a
-// file, where an error of the error table is the designed end. Each key input is replayed as the key fuzz target runs it, in
-// process, and must pass the checks after the session.
+// file, where an error of the error table is the designed end. Each key input is replayed as the key fuzz target runs
+// it, in process, and must pass the checks after the session.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,11 +17,11 @@
 
 #include "fuzz/key_session.h"
 #include "picture/channels.h"
+#include "picture/picture_loader.h"
+#include "services/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/programs.h"
-#include "services/errors.h"
-#include "picture/picture_loader.h"
 
 namespace pxm {
 namespace {
@@ -106,9 +106,9 @@ TEST(FuzzFixturesTest, EveryKeyInputPassesTheSessionChecks) {
     SCOPED_TRACE(file.string());
     std::string bytes = test::ReadFileBytes(file);
     test::ScratchDir dir("fuzz-keys");
-    EXPECT_EQ(fuzz::RunKeySession(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                  dir.path().string()),
-              "");
+    EXPECT_EQ(
+        fuzz::RunKeySession(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), dir.path().string()),
+        "");
   }
 }
 

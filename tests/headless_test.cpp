@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,22 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "services/codepage.h"
 #include "display/headless_display.h"
+#include "display/snapshot.h"
 #include "files/file_replacement.h"
 #include "files/file_replacement_testing.h"
-#include "services/keyboard.h"
 #include "images/png_writer.h"
+#include "services/codepage.h"
+#include "services/keyboard.h"
 #include "services/program_end.h"
 #include "services/screen.h"
-#include "display/snapshot.h"
 #include "services/traps.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
 #include "tests/support/machine.h"
-
-#include <gtest/gtest.h>
 
 namespace pxm {
 namespace {
@@ -175,9 +174,9 @@ TEST_F(HeadlessTest, ThePngHoldsTheFrameWithExactPaletteColours) {
     int width;
     int height;
   };
-  const Row rows[] = {{0, kNativeSize, 640, 400}, {12, kNativeSize, 640, 480}, {13, kNativeSize, 320, 200},
-                      {0, 1, 640, 480},          {13, 1, 320, 240},           {0, 2, 1280, 960},
-                      {12, 2, 1280, 960},        {13, 3, 960, 720}};
+  const Row rows[] = {
+      {0, kNativeSize, 640, 400}, {12, kNativeSize, 640, 480}, {13, kNativeSize, 320, 200}, {0, 1, 640, 480},
+      {13, 1, 320, 240},          {0, 2, 1280, 960},           {12, 2, 1280, 960},          {13, 3, 960, 720}};
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " scale " << row.scale);
     SetScreenMode(row.mode);
@@ -240,8 +239,7 @@ TEST_F(HeadlessTest, ThePngOfMode13HoldsAll256PaletteColours) {
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width * picture->height, static_cast<int>(pixels.size()));
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    ASSERT_EQ(picture->At(static_cast<int>(i % 320), static_cast<int>(i / 320)), Packed(ScreenPalette()[i % 256]))
-        << i;
+    ASSERT_EQ(picture->At(static_cast<int>(i % 320), static_cast<int>(i / 320)), Packed(ScreenPalette()[i % 256])) << i;
   }
 }
 

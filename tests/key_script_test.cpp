@@ -1,8 +1,8 @@
-#include <string>
-
 #include "display/key_script.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace pxm {
 namespace {
@@ -34,8 +34,7 @@ TEST(KeyScriptTest, CharactersNamedKeysRepeatsAndSnapshots) {
   const Row rows[] = {
       {"ab\ncd\r\n", "a b c d "},
       {"{Enter}{Esc}{Tab}{Space}{Backspace} ", "#13 #27 #9 #32 #8 #32 "},
-      {"{Up}{Down}{Left}{Right}{Home}{End}{PgUp}{PgDn}{Ins}{Del}",
-       "^72 ^80 ^75 ^77 ^71 ^79 ^73 ^81 ^82 ^83 "},
+      {"{Up}{Down}{Left}{Right}{Home}{End}{PgUp}{PgDn}{Ins}{Del}", "^72 ^80 ^75 ^77 ^71 ^79 ^73 ^81 ^82 ^83 "},
       {"{F1}{F2}{F9}{F10}", "^59 ^60 ^67 ^68 "},
       {"{enter}{pgdn}", "#13 ^81 "},
       {"{Ctrl+Z}{ctrl+y}{Ctrl+Z 2}", "#26 #25 #26 #26 "},

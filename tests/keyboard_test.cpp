@@ -1,8 +1,9 @@
+#include "services/keyboard.h"
+
 #include <cfloat>
 #include <string>
 
 #include "services/codepage.h"
-#include "services/keyboard.h"
 #include "services/screen.h"
 #include "tests/support/display.h"
 
@@ -75,10 +76,10 @@ struct FieldRow {
   const char* name;
   FieldKind kind;
   const char* script;
-  std::string text;      // Text: the field
-  float number;          // Number: the value
+  std::string text;  // Text: the field
+  float number;      // Number: the value
   int refusals;
-  std::string screen;    // the text screen afterwards, from the top
+  std::string screen;  // the text screen afterwards, from the top
 };
 
 std::string Refused(const std::string& line) { return line + "\nKorrigieren Sie die Eingabe\n"; }
@@ -93,8 +94,7 @@ TEST_F(KeyboardTest, ReadFieldTakesExactlyOneFieldAndRefusesEverythingElse) {
       {"empty", Text, "{Enter}", "", 0, 0, "?\n"},
       {"quote inside a word", Text, "ab\"c{Enter}", "ab\"c", 0, 0, "? ab\"c\n"},
       {"second field", Text, "a,b{Enter}ok{Enter}", "ok", 0, 1, Refused("? a,b") + "? ok\n"},
-      {"text after the closing quote", Text, "\"ab\" c{Enter}ok{Enter}", "ok", 0, 1,
-       Refused("? \"ab\" c") + "? ok\n"},
+      {"text after the closing quote", Text, "\"ab\" c{Enter}ok{Enter}", "ok", 0, 1, Refused("? \"ab\" c") + "? ok\n"},
       {"backspace", Text, "hab{Backspace}us{Enter}", "haus", 0, 0, "? haus\n"},
       {"backspace on nothing", Text, "{Backspace}{Backspace}x{Enter}", "x", 0, 0, "? x\n"},
       {"extended and control keys ignored", Text, "a{Left}{Tab}{Esc}{F2}b{Enter}", "ab", 0, 0, "? ab\n"},
@@ -133,7 +133,8 @@ TEST_F(KeyboardTest, ReadFieldTakesExactlyOneFieldAndRefusesEverythingElse) {
     }
     std::string screen = ScreenText();
     int refusals = 0;
-    for (std::size_t at = screen.find("Korrigieren"); at != std::string::npos; at = screen.find("Korrigieren", at + 1)) {
+    for (std::size_t at = screen.find("Korrigieren"); at != std::string::npos;
+         at = screen.find("Korrigieren", at + 1)) {
       ++refusals;
     }
     EXPECT_EQ(refusals, row.refusals);

@@ -204,8 +204,8 @@ void CheckAgainstReference(float value, int& failures) {
     return;
   }
   if (NumberField(back) != field) {
-    ADD_FAILURE() << std::hexfloat << value << ": '" << field << "' reads back as " << back
-                  << ", written '" << NumberField(back) << "'";
+    ADD_FAILURE() << std::hexfloat << value << ": '" << field << "' reads back as " << back << ", written '"
+                  << NumberField(back) << "'";
     ++failures;
   }
 }
@@ -214,9 +214,10 @@ TEST(NumberFieldTest, MatchesExactReferenceOnBoundariesByUlp) {
   // Around every power of ten of the float range, and around the switch points
   // between plain and exponent form, every float within a thousand ulps.
   std::vector<float> centres;
-  for (int power = -45; power <= 38; ++power) centres.push_back(std::strtof(("1e" + std::to_string(power)).c_str(), nullptr));
-  for (float centre : {9999999.5f, 0.5f, 0.05f, 1234567.5f, 99999995.0f, 16777216.0f,
-                       std::numeric_limits<float>::min(), std::numeric_limits<float>::max()}) {
+  for (int power = -45; power <= 38; ++power)
+    centres.push_back(std::strtof(("1e" + std::to_string(power)).c_str(), nullptr));
+  for (float centre : {9999999.5f, 0.5f, 0.05f, 1234567.5f, 99999995.0f, 16777216.0f, std::numeric_limits<float>::min(),
+                       std::numeric_limits<float>::max()}) {
     centres.push_back(centre);
   }
   int failures = 0;
@@ -293,7 +294,8 @@ TEST(NumberFieldTest, ReadsTheLeadingNumber) {
 }
 
 TEST(NumberFieldTest, NumberTooLargeForSinglePrecisionIsOverflow) {
-  for (const char* text : {"3.5E+38", "1E+39", "-1E+39", "1D999999999999", "1000000000000000000000000000000000000000"}) {
+  for (const char* text :
+       {"3.5E+38", "1E+39", "-1E+39", "1D999999999999", "1000000000000000000000000000000000000000"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ErrorOf([text] { ParseLeadingNumber(text); }), kOverflow);
   }

@@ -24,9 +24,7 @@ using test::ProgramResult;
 using test::RunProgram;
 using test::ScratchDir;
 
-fs::path Reference(const std::string& name) {
-  return fs::path(PIXMORA_SOURCE_DIR) / "tests" / "png-reference" / name;
-}
+fs::path Reference(const std::string& name) { return fs::path(PIXMORA_SOURCE_DIR) / "tests" / "png-reference" / name; }
 
 fs::path Sample(const std::string& name) { return fs::path(PIXMORA_SOURCE_DIR) / "samples" / name; }
 
@@ -53,7 +51,8 @@ TEST(PngReferenceTest, SnapshotsDecodeToTheReferencePixels) {
     const char* script;
     std::vector<const char*> snapshots;
   } rows[] = {
-      {PXEDIT_PATH, "{snap snap-banner}xhaus{Enter}{snap snap-prompt}x{snap snap-found}xx{snap snap-haus}x",
+      {PXEDIT_PATH,
+       "{snap snap-banner}xhaus{Enter}{snap snap-prompt}x{snap snap-found}xx{snap snap-haus}x",
        {"snap-banner", "snap-prompt", "snap-found", "snap-haus"}},
       {PXEDIT_PATH, "xfarben{Enter}xxx{snap snap-farben}x", {"snap-farben"}},
       {PXEDIT_PATH, "xalle16{Enter}xxx{snap snap-alle16}x", {"snap-alle16"}},

@@ -53,7 +53,9 @@ TEST(PxrenderTest, SamplesRenderAtNativeSizeWithExactColours) {
     int width, height;
     std::vector<Pixel> pixels;
   } rows[] = {
-      {"HAUS.PXM", 640, 480,
+      {"HAUS.PXM",
+       640,
+       480,
        {{5, 5, 85, 85, 255},        // sky, colour 9
         {5, 380, 0, 170, 0},        // meadow, colour 2
         {540, 80, 255, 255, 85},    // filled sun, colour 14
@@ -62,21 +64,25 @@ TEST(PxrenderTest, SamplesRenderAtNativeSizeWithExactColours) {
         {232, 250, 255, 255, 255},  // window frame, colour 15
         {314, 360, 255, 255, 85},   // door knob point, colour 14
         {600, 470, 0, 0, 0}}},      // caption band, colour 0
-      {"REGENBOG.PXM", 320, 200,
-       {{160, 88, 255, 0, 0},       // outer rainbow band, colour 40
-        {270, 190, 0, 190, 255},    // pond, colour 53: 0, 47, 63
-        {0, 100, 255, 255, 255},    // frame, colour 15
-        {300, 196, 0, 170, 0},       // near hill, colour 2
-        {100, 196, 0, 113, 0}}},    // far hill, colour 120: 0, 28, 0
-      {"FARBEN.PXM", 320, 200,
-       {{10, 29, 0, 0, 0},          // colour 0
-        {310, 29, 255, 255, 255},   // colour 15
-        {10, 40, 0, 0, 0},          // colour 16, the darkest grey
-        {310, 40, 255, 255, 255},   // colour 31, the brightest grey
-        {170, 51, 255, 0, 0},       // colour 40: 63, 0, 0
-        {250, 51, 255, 255, 0},     // colour 44: 63, 63, 0
-        {170, 95, 0, 0, 113},       // colour 104: 0, 0, 28
-        {170, 194, 0, 0, 0}}},      // colour 248, black
+      {"REGENBOG.PXM",
+       320,
+       200,
+       {{160, 88, 255, 0, 0},     // outer rainbow band, colour 40
+        {270, 190, 0, 190, 255},  // pond, colour 53: 0, 47, 63
+        {0, 100, 255, 255, 255},  // frame, colour 15
+        {300, 196, 0, 170, 0},    // near hill, colour 2
+        {100, 196, 0, 113, 0}}},  // far hill, colour 120: 0, 28, 0
+      {"FARBEN.PXM",
+       320,
+       200,
+       {{10, 29, 0, 0, 0},         // colour 0
+        {310, 29, 255, 255, 255},  // colour 15
+        {10, 40, 0, 0, 0},         // colour 16, the darkest grey
+        {310, 40, 255, 255, 255},  // colour 31, the brightest grey
+        {170, 51, 255, 0, 0},      // colour 40: 63, 0, 0
+        {250, 51, 255, 255, 0},    // colour 44: 63, 63, 0
+        {170, 95, 0, 0, 113},      // colour 104: 0, 0, 28
+        {170, 194, 0, 0, 0}}},     // colour 248, black
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.picture);
@@ -103,10 +109,8 @@ TEST(PxrenderTest, ScaleEnlargesAndStretchesModeThirteenToFourThirds) {
     std::vector<std::string> scaleArgs;
     int width, height;
   } rows[] = {
-      {"HAUS.PXM", {"--scale", "1"}, 640, 480},
-      {"HAUS.PXM", {"--scale", "2"}, 1280, 960},
-      {"REGENBOG.PXM", {"--scale", "1"}, 320, 240},
-      {"REGENBOG.PXM", {"--scale", "2"}, 640, 480},
+      {"HAUS.PXM", {"--scale", "1"}, 640, 480},     {"HAUS.PXM", {"--scale", "2"}, 1280, 960},
+      {"REGENBOG.PXM", {"--scale", "1"}, 320, 240}, {"REGENBOG.PXM", {"--scale", "2"}, 640, 480},
       {"REGENBOG.PXM", {"--scale=3"}, 960, 720},
   };
   for (const Row& row : rows) {
@@ -190,8 +194,9 @@ TEST(PxrenderTest, OutputTargetsOtherThanPlainFiles) {
     SCOPED_TRACE(target);
     ProgramResult result = Pxrender(dir, {Sample("HAUS.PXM"), target});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.stderrText, std::string("pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Schreiben von ") +
-                                     target + "\n");
+    EXPECT_EQ(
+        result.stderrText,
+        std::string("pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Schreiben von ") + target + "\n");
   }
   EXPECT_TRUE(fs::is_fifo(dir / "pipe.png"));
   EXPECT_TRUE(fs::is_empty(dir / "folder.png"));
@@ -242,21 +247,32 @@ TEST(PxrenderTest, OutputFormatFollowsTheName) {
   struct Row {
     std::vector<std::string> args;
     int status;
-    std::string output;  // the file written, "" for none
-    std::string magic;   // its first bytes
-    std::string message; // the start of standard error
+    std::string output;   // the file written, "" for none
+    std::string magic;    // its first bytes
+    std::string message;  // the start of standard error
   } rows[] = {
       {{"x.png"}, 0, "x.png", "\x89PNG", ""},
       {{"X.PNG"}, 0, "X.PNG", "\x89PNG", ""},
       {{"x.Gif", "--timelapse", "--frames", "2"}, 0, "x.Gif", "GIF89a", ""},
-      {{"x.png", "--timelapse"}, 2, "", "", "pxrender: x.png: --timelapse schreibt ein GIF, der Name muss auf .gif enden\n"},
+      {{"x.png", "--timelapse"},
+       2,
+       "",
+       "",
+       "pxrender: x.png: --timelapse schreibt ein GIF, der Name muss auf .gif enden\n"},
       {{"x.gif"}, 2, "", "", "pxrender: x.gif: ein GIF entsteht nur mit --timelapse, ein PNG braucht .png\n"},
-      {{"x.bmp"}, 2, "", "",
+      {{"x.bmp"},
+       2,
+       "",
+       "",
        "pxrender: x.bmp: unbekanntes Format; die Ausgabe muss auf .png enden (mit --timelapse auf .gif)\n"},
       {{"x.png.bak"}, 2, "", "", "pxrender: x.png.bak: unbekanntes Format"},
       {{"x"}, 2, "", "", "pxrender: x: unbekanntes Format"},
       {{"a.png/x"}, 2, "", "", "pxrender: a.png/x: unbekanntes Format"},
-      {{"-", "--timelapse"}, 2, "", "", "pxrender: --timelapse schreibt eine GIF-Datei, nicht auf die Standardausgabe\n"},
+      {{"-", "--timelapse"},
+       2,
+       "",
+       "",
+       "pxrender: --timelapse schreibt eine GIF-Datei, nicht auf die Standardausgabe\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.front() + (row.args.size() > 1 ? " " + row.args[1] : ""));
@@ -414,15 +430,25 @@ TEST(PxrenderBatchTest, CollidingOrMissingOutputsAreRefused) {
     int status;
     std::string message;
   } rows[] = {
-      {"one base name twice", {"--outdir", "out", "A.PXM", "sub/A.pxm"}, 2,
+      {"one base name twice",
+       {"--outdir", "out", "A.PXM", "sub/A.pxm"},
+       2,
        "pxrender: A.PXM und sub/A.pxm ergäben beide out/A.png\n"},
-      {"the same picture twice", {"--outdir", "out", "A.PXM", "A.PXM"}, 2,
+      {"the same picture twice",
+       {"--outdir", "out", "A.PXM", "A.PXM"},
+       2,
        "pxrender: A.PXM und A.PXM ergäben beide out/A.png\n"},
-      {"output is a picture", {"--outdir", "out", "out/B.png"}, 2,
+      {"output is a picture",
+       {"--outdir", "out", "out/B.png"},
+       2,
        "pxrender: die PNG-Datei out/B.png würde eine Bilddatei überschreiben\n"},
-      {"missing folder", {"--outdir", "nowhere", "A.PXM"}, 1,
+      {"missing folder",
+       {"--outdir", "nowhere", "A.PXM"},
+       1,
        "pxrender: Fehler 76 (Pfad nicht gefunden) beim Öffnen von nowhere\n"},
-      {"folder is a file", {"--outdir", "A.PXM", "A.PXM"}, 1,
+      {"folder is a file",
+       {"--outdir", "A.PXM", "A.PXM"},
+       1,
        "pxrender: Fehler 75 (Fehler beim Pfad- oder Dateizugriff) beim Öffnen von A.PXM\n"},
   };
   const std::string picture = std::string(kHeader12) + "set\r\n 1 \r\n 1 \r\n 4 \r\n";

@@ -21,16 +21,35 @@ TEST(RecordWriterTest, EachRecordKindHasItsExactLines) {
     std::string expected;
   };
   const Row rows[] = {
-      {"line", [](std::string& out) { AppendRecord(out, LineRecord{100, 50, 10, 20, 1}); },
+      {"line",
+       [](std::string& out) {
+         AppendRecord(out, LineRecord{100, 50, 10, 20, 1});
+       },
        "L\r\n 100 \r\n 50 \r\n 10 \r\n 20 \r\n 1 \r\nn\r\nn\r\n"},
-      {"filled box", [](std::string& out) { AppendRecord(out, LineRecord{0, 0, 639, 479, 15, "j", "j"}); },
+      {"filled box",
+       [](std::string& out) {
+         AppendRecord(out, LineRecord{0, 0, 639, 479, 15, "j", "j"});
+       },
        "L\r\n 0 \r\n 0 \r\n 639 \r\n 479 \r\n 15 \r\nj\r\nj\r\n"},
-      {"circle, values as stored", [](std::string& out) { AppendRecord(out, CircleRecord{-0.25f, 2.5f, 0.5f, 256}); },
+      {"circle, values as stored",
+       [](std::string& out) {
+         AppendRecord(out, CircleRecord{-0.25f, 2.5f, 0.5f, 256});
+       },
        "E\r\n-.25 \r\n 2.5 \r\n .5 \r\n 256 \r\n"},
-      {"fill", [](std::string& out) { AppendRecord(out, FillRecord{-1, 0, 0}); }, "P\r\n-1 \r\n 0 \r\n 0 \r\n"},
-      {"point", [](std::string& out) { AppendRecord(out, PointRecord{1e7f, 3, 4}); },
+      {"fill",
+       [](std::string& out) {
+         AppendRecord(out, FillRecord{-1, 0, 0});
+       },
+       "P\r\n-1 \r\n 0 \r\n 0 \r\n"},
+      {"point",
+       [](std::string& out) {
+         AppendRecord(out, PointRecord{1e7f, 3, 4});
+       },
        "set\r\n 1E+07 \r\n 3 \r\n 4 \r\n"},
-      {"text", [](std::string& out) { AppendRecord(out, TextRecord{2, 5, 14, "Hallo, \"Welt\""}); },
+      {"text",
+       [](std::string& out) {
+         AppendRecord(out, TextRecord{2, 5, 14, "Hallo, \"Welt\""});
+       },
        "t\r\n 2 \r\n 5 \r\n 14 \r\nHallo, \"Welt\"\r\n"},
       {"end", [](std::string& out) { AppendEndRecord(out); }, "end\r\n"},
       {"header",

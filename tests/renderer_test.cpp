@@ -11,12 +11,12 @@
 #include "picture/fields.h"
 #include "picture/header.h"
 #include "picture/record_writer.h"
-#include "tests/support/errors.h"
-#include "tests/support/files.h"
-#include "tests/support/folders.h"
 #include "services/drawing.h"
 #include "services/fonts.h"
 #include "services/screen.h"
+#include "tests/support/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace pxm {
 namespace {
@@ -80,9 +80,7 @@ class RendererTest : public test::PictureFolder {
     }
     return text;
   }
-  static int Pixel(int x, int y) {
-    return ScreenPixels()[static_cast<std::size_t>(y * CurrentGeometry().width + x)];
-  }
+  static int Pixel(int x, int y) { return ScreenPixels()[static_cast<std::size_t>(y * CurrentGeometry().width + x)]; }
   static int LitPixels() {
     int count = 0;
     for (std::uint8_t colour : ScreenPixels()) count += colour != 0;
@@ -101,8 +99,7 @@ TEST_F(RendererTest, DrawsEachRecordKindByItsPixels) {
   const Row rows[] = {
       {"point", "set| 3 | 2 | 12 ", ".......\n.......\n...C...\n.......\n.......\n"},
       {"line", "L| 5 | 4 | 1 | 0 | 9 |n|n", ".9.....\n..9....\n...9...\n....9..\n.....9.\n"},
-      {"line whatever the fill flag", "L| 1 | 1 | 5 | 1 | 9 |n|x",
-       ".......\n.99999.\n.......\n.......\n.......\n"},
+      {"line whatever the fill flag", "L| 1 | 1 | 5 | 1 | 9 |n|x", ".......\n.99999.\n.......\n.......\n.......\n"},
       {"outlined box, corners in any order", "L| 5 | 3 | 1 | 1 | 5 |j|n",
        ".......\n.55555.\n.5...5.\n.55555.\n.......\n"},
       {"filled box", "L| 1 | 1 | 5 | 3 | 2 |j|j", ".......\n.22222.\n.22222.\n.22222.\n.......\n"},
@@ -114,7 +111,8 @@ TEST_F(RendererTest, DrawsEachRecordKindByItsPixels) {
       {"colour rounded half to even", "set| 1 | 1 | 2.5 |set| 2 | 1 | 3.5 ",
        ".......\n.24....\n.......\n.......\n.......\n"},
       {"coordinates rounded half to even", "set| 2.5 | 1.5 | 1 ", ".......\n.......\n..1....\n.......\n.......\n"},
-      {"clipped off the screen", "set| -1 | 2 | 1 |L| -5 | 0 | -1 | 4 | 1 |j|j", ".......\n.......\n.......\n.......\n.......\n"},
+      {"clipped off the screen", "set| -1 | 2 | 1 |L| -5 | 0 | -1 | 4 | 1 |j|j",
+       ".......\n.......\n.......\n.......\n.......\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -149,8 +147,8 @@ TEST_F(RendererTest, FlagsAreComparedExactly) {
     int lit;  // pixels of the record's box or line from (1,1) to (3,3)
   };
   const Row rows[] = {
-      {"n", "n", 3}, {"n", "j", 3}, {"n", "J", 3}, {"j", "n", 8}, {"j", "j", 9},
-      {"J", "n", 0}, {"J", "j", 0}, {"N", "n", 0}, {"j", "N", 0}, {"j", "x", 0}, {"", "", 0},
+      {"n", "n", 3}, {"n", "j", 3}, {"n", "J", 3}, {"j", "n", 8}, {"j", "j", 9}, {"J", "n", 0},
+      {"J", "j", 0}, {"N", "n", 0}, {"j", "N", 0}, {"j", "x", 0}, {"", "", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.box) + "/" + row.fill);
@@ -275,20 +273,19 @@ TEST_F(RendererTest, ReplayDrawsWhatTheDrawingStepsDrawCalledDirectly) {
       case 1: {
         const int x2 = next(640), y2 = next(480);
         const bool filled = next(2) == 0;
-        records += Lines("L|" + text(x) + "|" + text(y) + "|" + text(x2) + "|" + text(y2) + "|" + text(colour) +
-                         "|j|" + (filled ? "j" : "n"));
+        records += Lines("L|" + text(x) + "|" + text(y) + "|" + text(x2) + "|" + text(y2) + "|" + text(colour) + "|j|" +
+                         (filled ? "j" : "n"));
         steps.push_back([=] {
-          DrawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x2), static_cast<float>(y2),
-                   colour, filled ? LineShape::FilledBox : LineShape::Box);
+          DrawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x2), static_cast<float>(y2), colour,
+                   filled ? LineShape::FilledBox : LineShape::Box);
         });
         break;
       }
       case 2: {
         const int radius = next(100);
         records += Lines("e|" + text(x) + "|" + text(y) + "|" + text(radius) + "|" + text(colour));
-        steps.push_back([=] {
-          DrawCircle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(radius), colour);
-        });
+        steps.push_back(
+            [=] { DrawCircle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(radius), colour); });
         break;
       }
       case 3:

@@ -18,12 +18,26 @@ TEST(RoundToInteger, HalvesGoToTheEvenNeighbourWithinTheIntegerRange) {
   struct Row {
     float value;
     int expected;  // kError: overflow
-  } rows[] = {{0.0f, 0},          {0.5f, 0},          {1.5f, 2},         {2.5f, 2},
-              {3.5f, 4},          {-2.5f, -2},        {-3.5f, -4},       {2.4999f, 2},
-              {2.5001f, 3},       {-0.4f, 0},         {32767.0f, 32767}, {32767.4f, 32767},
-              {32767.5f, kError}, {-32768.0f, -32768}, {-32768.5f, -32768}, {-32768.6f, kError},
-              {40000.0f, kError}, {std::numeric_limits<float>::infinity(), kError},
-              {-std::numeric_limits<float>::infinity(), kError}, {std::nanf(""), kError}};
+  } rows[] = {{0.0f, 0},
+              {0.5f, 0},
+              {1.5f, 2},
+              {2.5f, 2},
+              {3.5f, 4},
+              {-2.5f, -2},
+              {-3.5f, -4},
+              {2.4999f, 2},
+              {2.5001f, 3},
+              {-0.4f, 0},
+              {32767.0f, 32767},
+              {32767.4f, 32767},
+              {32767.5f, kError},
+              {-32768.0f, -32768},
+              {-32768.5f, -32768},
+              {-32768.6f, kError},
+              {40000.0f, kError},
+              {std::numeric_limits<float>::infinity(), kError},
+              {-std::numeric_limits<float>::infinity(), kError},
+              {std::nanf(""), kError}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
     if (row.expected == kError) {

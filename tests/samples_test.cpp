@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "tests/support/files.h"
-#include "tests/support/folders.h"
 #include "exporter/sample_pictures.h"
 #include "services/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/folders.h"
 
 namespace pxm::test {
 namespace {

@@ -1,5 +1,7 @@
 // pxrender --thumbnail: the reduction on small hand-made frames, whose averages
 // are worked out by hand, and the whole program as a file manager runs it.
+#include "exporter/thumbnail.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "exporter/thumbnail.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
@@ -43,7 +44,7 @@ TEST(ThumbnailTest, EachPixelIsTheMeanOfTheScreenPixelsItCovers) {
   const std::array<Rgb, 256> palette = TestPalette();
   // 640x480 in mode 12: at size 64 every thumbnail pixel covers 10x10 pixels.
   std::vector<std::uint8_t> pixels(640 * 480, 0);
-  for (int y = 0; y < 480; ++y) pixels[static_cast<std::size_t>(y) * 640 + 5] = 1;      // a one-pixel white column
+  for (int y = 0; y < 480; ++y) pixels[static_cast<std::size_t>(y) * 640 + 5] = 1;  // a one-pixel white column
   for (int y = 100; y < 110; ++y) {
     for (int x = 100; x < 120; ++x) pixels[static_cast<std::size_t>(y) * 640 + x] = 2;  // two cells of red
   }
@@ -141,8 +142,8 @@ TEST(ThumbnailTest, ProgramWritesTheReducedPictureUnderAnyName) {
           }
         }
         const std::uint32_t count = static_cast<std::uint32_t>((y1 - y0) * (x1 - x0));
-        const std::uint32_t expected = (((sum[0] + count / 2) / count) << 16) |
-                                       (((sum[1] + count / 2) / count) << 8) | ((sum[2] + count / 2) / count);
+        const std::uint32_t expected = (((sum[0] + count / 2) / count) << 16) | (((sum[1] + count / 2) / count) << 8) |
+                                       ((sum[2] + count / 2) / count);
         ASSERT_EQ(thumbnail->At(x, y), expected) << "at " << x << "," << y;
       }
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "images/gif_writer.h"
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
@@ -21,7 +22,6 @@
 #include "tests/support/images.h"
 #include "tests/support/pictures.h"
 #include "tests/support/programs.h"
-#include "images/gif_writer.h"
 
 namespace pxm::test {
 namespace {
@@ -86,18 +86,20 @@ std::vector<std::uint8_t> ReplayOf(const std::filesystem::path& picture, long lo
 // Seven records in mode 12, each in a colour of its own.
 std::string SevenRecords() {
   return PictureHeaderBytes("Zeitraffer") +
-         CrLfLines({"L", " 10 ", " 10 ", " 100 ", " 60 ", " 1 ", "n", "n",   //
-                    "L", " 200 ", " 20 ", " 260 ", " 90 ", " 2 ", "j", "j",  //
-                    "E", " 320 ", " 240 ", " 50 ", " 3 ",                    //
-                    "P", " 320 ", " 240 ", " 3 ",                            //
-                    "set", " 5 ", " 470 ", " 4 ",                            //
-                    "unbekannt",                                             //
-                    "L", " 600 ", " 400 ", " 639 ", " 479 ", " 5 ", "j", "n"});
+         CrLfLines({"L",         " 10 ",  " 10 ",  " 100 ", " 60 ",  " 1 ", "n", "n",  //
+                    "L",         " 200 ", " 20 ",  " 260 ", " 90 ",  " 2 ", "j", "j",  //
+                    "E",         " 320 ", " 240 ", " 50 ",  " 3 ",                     //
+                    "P",         " 320 ", " 240 ", " 3 ",                              //
+                    "set",       " 5 ",   " 470 ", " 4 ",                              //
+                    "unbekannt",                                                       //
+                    "L",         " 600 ", " 400 ", " 639 ", " 479 ", " 5 ", "j", "n"});
 }
 
 class TimelapseTest : public ::testing::Test {
  protected:
-  ProgramResult Pxrender(std::vector<std::string> args) { return RunProgram(PXRENDER_PATH, "", dir.path(), std::move(args)); }
+  ProgramResult Pxrender(std::vector<std::string> args) {
+    return RunProgram(PXRENDER_PATH, "", dir.path(), std::move(args));
+  }
   ScratchDir dir{"timelapse"};
 };
 
@@ -311,13 +313,21 @@ TEST_F(TimelapseTest, OurLzwCoderWritesGiflibsBytesAtEveryEdge) {
       {"one pixel", 640, 480, 16, {{0, 0, 1, 1, 4, {7}}, {639, 479, 1, 1, 200, {15}}}},
       {"one colour", 640, 480, 16, {{0, 0, 640, 480, 4, std::vector<std::uint8_t>(640 * 480, 9)}}},
       {"all 256 colours", 320, 200, 256, {{10, 20, 16, 16, 4, allColours}, {0, 0, 256, 1, 7, allColours}}},
-      {"noise of 16 colours", 640, 480, 16,
+      {"noise of 16 colours",
+       640,
+       480,
+       16,
        {{0, 0, 640, 480, 4, noise(640 * 480, 16)}, {5, 6, 7, 8, 3, noise(56, 16)}}},
       {"noise of 256 colours", 320, 200, 256, {{0, 0, 320, 200, 4, noise(320 * 200, 256)}}},
       {"runs", 640, 480, 16, {{0, 0, 500, 400, 4, runs}}},
       // A table filled exactly to where the width grows or a clear comes.
-      {"noise of 256, short", 320, 200, 256, {{0, 0, 255, 1, 4, noise(255, 256)}, {0, 0, 257, 1, 4, noise(257, 256)},
-                                              {0, 0, 320, 13, 4, noise(320 * 13, 256)}}},
+      {"noise of 256, short",
+       320,
+       200,
+       256,
+       {{0, 0, 255, 1, 4, noise(255, 256)},
+        {0, 0, 257, 1, 4, noise(257, 256)},
+        {0, 0, 320, 13, 4, noise(320 * 13, 256)}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

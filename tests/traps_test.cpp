@@ -1,9 +1,10 @@
+#include "services/traps.h"
+
 #include <string>
 #include <vector>
 
 #include "services/errors.h"
 #include "services/keyboard.h"
-#include "services/traps.h"
 #include "tests/support/display.h"
 #include "tests/support/errors.h"
 

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -260,7 +260,9 @@ TEST_F(WindowEndToEndTest, ADrawingSessionShowsWhatHeadlessShowsAndSavesItsRecor
   const std::regex header(
       "(PXM10\r\nPixmora File by Tarnwick\r\nGARTEN\\.PXM\r\n"
       "[01][0-9]-[0-3][0-9]-[0-9]{4}\r\n[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n)"
-      "S\x81\xe1" "e \x8e" "pfel\r\nEin Test\r\n12\r\n");
+      "S\x81\xe1"
+      "e \x8e"
+      "pfel\r\nEin Test\r\n12\r\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(created, match, header)) << created;
 
@@ -331,12 +333,34 @@ TEST_F(WindowEndToEndTest, ADrawingSessionShowsWhatHeadlessShowsAndSavesItsRecor
   EXPECT_EQ(editor->Wait(20s), 0) << ReadFileBytes(dir_ / "pxedit.err");
 
   // The header with the menu's title and mode, and one record for each drawing key.
-  const std::string expected = match[1].str() +
-                               CrLfLines({"\x99l auf Gr\x84sern", "Ein Test", " 13 ",             //
-                                          "L", " 50 ", " 30 ", " 150 ", " 50 ", " 1 ", "n", "n",    // line
-                                          "L", " 150 ", " 80 ", " 200 ", " 110 ", " 4 ", "j", "j",  // filled box
-                                          "E", " 90 ", " 140 ", " 31 ", " 2 ",                      // circle
-                                          "P", " 90 ", " 140 ", " 2 "});                            // its fill
+  const std::string expected = match[1].str() + CrLfLines({"\x99l auf Gr\x84sern",
+                                                           "Ein Test",
+                                                           " 13 ",  //
+                                                           "L",
+                                                           " 50 ",
+                                                           " 30 ",
+                                                           " 150 ",
+                                                           " 50 ",
+                                                           " 1 ",
+                                                           "n",
+                                                           "n",  // line
+                                                           "L",
+                                                           " 150 ",
+                                                           " 80 ",
+                                                           " 200 ",
+                                                           " 110 ",
+                                                           " 4 ",
+                                                           "j",
+                                                           "j",  // filled box
+                                                           "E",
+                                                           " 90 ",
+                                                           " 140 ",
+                                                           " 31 ",
+                                                           " 2 ",  // circle
+                                                           "P",
+                                                           " 90 ",
+                                                           " 140 ",
+                                                           " 2 "});  // its fill
   EXPECT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), expected);
   EXPECT_EQ(ReadFileBytes(dir_ / "GARTEN.PXM"), expected);
   EXPECT_EQ(ReadFileBytes(headless / "NEWLINE.DAT"), expected);

@@ -89,8 +89,8 @@ TEST_F(WindowSmokeTest, CreatorTakesRealKeysAndWritesThePicture) {
     for (const Row& row : rows) {
       SCOPED_TRACE(row.label);
       if (row.windowWidth > 0) {
-        ASSERT_TRUE(Tool({"xdotool", "windowsize", window, std::to_string(row.windowWidth),
-                          std::to_string(row.windowHeight)}));
+        ASSERT_TRUE(
+            Tool({"xdotool", "windowsize", window, std::to_string(row.windowWidth), std::to_string(row.windowHeight)}));
       }
       // The bounding box of every pixel in exactly the palette's blue, 0000AA.
       int left = 0, right = 0, top = 0, bottom = 0;
@@ -184,8 +184,7 @@ TEST_F(WindowSmokeTest, ADoubleClickedPictureIsShownAtOnce) {
   std::optional<RgbImage> scaled = ReadPng(dir_ / "scaled.png");
   ASSERT_TRUE(scaled && scaled->width == 640 && scaled->height == 480);
 
-  std::unique_ptr<Child> program =
-      StartCreator({}, PXEDIT_PATH, "pxedit", {(dir_ / "Bilder" / "farben.pxm").string()});
+  std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH, "pxedit", {(dir_ / "Bilder" / "farben.pxm").string()});
   ASSERT_TRUE(WaitForFirstFrame(*program, "pxedit")) << ReadFileBytes(dir_ / "pxedit.err");
   const std::string window = FocusCreatorWindow("pxedit");
   ASSERT_FALSE(window.empty());
@@ -210,7 +209,8 @@ TEST_F(WindowSmokeTest, AltEnterTogglesFullscreen) {
     const char* label;
     bool toggleFirst;
     const char* geometry;
-  } rows[] = {{"as opened", false, "640x480"}, {"fullscreen", true, "1024x768"}, {"back in the window", true, "640x480"}};
+  } rows[] = {
+      {"as opened", false, "640x480"}, {"fullscreen", true, "1024x768"}, {"back in the window", true, "640x480"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     if (row.toggleFirst) {
@@ -402,8 +402,7 @@ TEST(WindowWithoutDisplayTest, EndsWithAClearMessage) {
     const char* message;
   };
   const Row rows[] = {
-      {"", "Kein Bildschirm gefunden"},
-      {":64999", "Das Fenster lässt sich nicht öffnen"},  // no server runs there
+      {"", "Kein Bildschirm gefunden"}, {":64999", "Das Fenster lässt sich nicht öffnen"},  // no server runs there
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("DISPLAY=") + row.display);

@@ -35,6 +35,8 @@
 #include "services/keys.h"
 #include "services/program_end.h"
 
+// The page's side is JavaScript, which the C++ formatter would break.
+// clang-format off
 // The page's side: the key queue the listener fills, the canvas and the bell.
 // A key is a number (a special key: 256 plus its scan code for an extended key,
 // else its character) or a string (typed text). The page may start a run with
@@ -141,6 +143,7 @@ EM_JS(void, PageProgramEnds, (int status), {
 EM_JS(void, PagePersist, (), {
   if (Module.pixmoraPersist) Module.pixmoraPersist();
 });
+// clang-format on
 
 namespace pxm {
 namespace {

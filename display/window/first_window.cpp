@@ -56,8 +56,8 @@ void FitFirstWindow(SDL_Window* window) {
     if (top + left + bottom + right > 0) break;
     SDL_Delay(10);
   }
-  const int scale = std::max(1, std::min((usable.w - left - right) / kPictureWidth,
-                                         (usable.h - top - bottom) / kPictureHeight));
+  const int scale =
+      std::max(1, std::min((usable.w - left - right) / kPictureWidth, (usable.h - top - bottom) / kPictureHeight));
   const int width = kPictureWidth * scale;
   const int height = kPictureHeight * scale;
   SDL_SetWindowSize(window, width, height);
@@ -73,8 +73,8 @@ SDL_Window* MakeFirstWindow(std::string_view title) {
   const std::string titleText(title);
   Utf8CharacterType utf8Title;
   SDL_Window* window =
-      SDL_CreateWindow(titleText.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
-                       kPictureHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+      SDL_CreateWindow(titleText.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth, kPictureHeight,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     SayNoWindow(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError() + ".");
     return nullptr;

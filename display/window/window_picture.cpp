@@ -30,9 +30,7 @@ void WindowPicture::Take(const Frame& frame) {
   cursor_ = bar;
 }
 
-bool WindowPicture::CursorPhaseOn() const {
-  return cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0;
-}
+bool WindowPicture::CursorPhaseOn() const { return cursorWanted_ && (SDL_GetTicks64() / kCursorBlinkMs) % 2 == 0; }
 
 void WindowPicture::ShowIfNeeded(SDL_Window* window) {
   if (window == nullptr) return;

@@ -156,11 +156,10 @@ std::map<char32_t, Glyph> OwnGlyphs8x8() {
 // single horizontal line in row h, a double one in rows h-2 and h. Where double
 // lines meet, each pair of neighbouring arms forms its own corner, leaving the
 // gap between the two lines of the other arms open.
-constexpr const char* kBoxArms[40] = {
-    "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
-    "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
-    "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
-    "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
+constexpr const char* kBoxArms[40] = {"1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
+                                      "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
+                                      "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
+                                      "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
 
 Glyph BoxGlyph(int code, int height) {
   const char* arms = kBoxArms[code - 179];
@@ -175,8 +174,8 @@ Glyph BoxGlyph(int code, int height) {
     for (int y = from; y <= to; ++y) glyph[y] |= static_cast<std::uint8_t>(0xC0 >> column);
   };
   const int vertical = std::max(up, down), horizontal = std::max(left, right);
-  const bool through = left && right;      // the horizontal line crosses the cell
-  const bool upright = up && down;         // the vertical line crosses the cell
+  const bool through = left && right;  // the horizontal line crosses the cell
+  const bool upright = up && down;     // the vertical line crosses the cell
   if (vertical <= 1 && horizontal <= 1) {
     if (left) across(h, 0, vertical ? 4 : 7);
     if (right) across(h, vertical ? 3 : 0, 7);

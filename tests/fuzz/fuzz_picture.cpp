@@ -27,8 +27,8 @@
 #include "picture/channel_state.h"
 #include "picture/channels.h"
 #include "picture/field_reader.h"
-#include "services/errors.h"
 #include "picture/picture_loader.h"
+#include "services/errors.h"
 
 namespace {
 
@@ -134,7 +134,6 @@ void PrintOutcome(const char* name, const Outcome& outcome) {
                outcome.line, outcome.text.c_str());
 }
 
-
 // Reads one field on every channel; false once they have reached an error
 // (every later read would fail the same way).
 bool ReadAll(Op op, int step, Outcome& first) {
@@ -143,8 +142,8 @@ bool ReadAll(Op op, int step, Outcome& first) {
   for (int i = 1; i < kViews; ++i) {
     if (!Same(outcomes[0], outcomes[i])) {
       static const char* const kOpNames[] = {"number", "text", "line"};
-      std::fprintf(stderr, "fuzz_picture: the field reads disagree at read %d (%s field), block of %zu bytes:\n",
-                   step, kOpNames[static_cast<int>(op)], views[2].channel.blockLimit);
+      std::fprintf(stderr, "fuzz_picture: the field reads disagree at read %d (%s field), block of %zu bytes:\n", step,
+                   kOpNames[static_cast<int>(op)], views[2].channel.blockLimit);
       for (int j = 0; j < kViews; ++j) PrintOutcome(views[j].name, outcomes[j]);
       std::abort();
     }

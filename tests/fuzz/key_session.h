@@ -27,13 +27,14 @@
 #include <deque>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "editor/editor_state.h"
 #include "editor/key_loop.h"
 #include "picture/channels.h"
+#include "picture/picture_loader.h"
 #include "picture/record_writer.h"
 #include "picture/renderer.h"
 #include "services/display_backend.h"
@@ -44,7 +45,6 @@
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 #include "tests/support/scripted_display.h"
-#include "picture/picture_loader.h"
 
 namespace pxm::fuzz {
 
@@ -58,14 +58,46 @@ constexpr KeyPress FunctionKey(int number) { return Extended(static_cast<std::ui
 // kKeyAlphabets and made kKeyInputVersion. Arrows come twice, since most of a
 // drawing session is moving.
 inline constexpr std::array kKeyAlphabetVersion1{
-    Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
-    Extended(scan::kLeft), Extended(scan::kRight), Extended(scan::kUp), Extended(scan::kDown),
-    Plain(' '), Plain('\t'), Plain('+'), Plain('-'), Plain('c'), Plain('l'), Plain('b'), Plain('f'),
-    Plain('e'), Plain('p'), Plain('\r'), Plain('0'), Plain('1'), Plain('2'), Plain('5'), Plain('9'),
-    Plain('.'), Plain(','), Plain('"'), Plain('E'), Plain('L'), Plain('x'), Plain('\b'),
+    Extended(scan::kLeft),
+    Extended(scan::kRight),
+    Extended(scan::kUp),
+    Extended(scan::kDown),
+    Extended(scan::kLeft),
+    Extended(scan::kRight),
+    Extended(scan::kUp),
+    Extended(scan::kDown),
+    Plain(' '),
+    Plain('\t'),
+    Plain('+'),
+    Plain('-'),
+    Plain('c'),
+    Plain('l'),
+    Plain('b'),
+    Plain('f'),
+    Plain('e'),
+    Plain('p'),
+    Plain('\r'),
+    Plain('0'),
+    Plain('1'),
+    Plain('2'),
+    Plain('5'),
+    Plain('9'),
+    Plain('.'),
+    Plain(','),
+    Plain('"'),
+    Plain('E'),
+    Plain('L'),
+    Plain('x'),
+    Plain('\b'),
     Plain(static_cast<char>(0x84)),  // "ä" in code page 437
-    FunctionKey(1), FunctionKey(2), FunctionKey(4), FunctionKey(6), FunctionKey(7), FunctionKey(8),
-    Extended(scan::kHome), Extended(scan::kDel),
+    FunctionKey(1),
+    FunctionKey(2),
+    FunctionKey(4),
+    FunctionKey(6),
+    FunctionKey(7),
+    FunctionKey(8),
+    Extended(scan::kHome),
+    Extended(scan::kDel),
 };
 
 // The alphabets by version (the first byte of an input); 0 is none.
@@ -116,8 +148,8 @@ inline std::string StartPicture(std::uint8_t choice) {
 inline bool DrawableCoordinate(float value) { return value >= -32768.0f && value <= 32767.0f; }
 
 inline std::string CheckAfterSession(const std::string& picture) {
-  if (!DrawableCoordinate(editor.cursorX) || !DrawableCoordinate(editor.cursorY) ||
-      !DrawableCoordinate(editor.endX) || !DrawableCoordinate(editor.endY)) {
+  if (!DrawableCoordinate(editor.cursorX) || !DrawableCoordinate(editor.cursorY) || !DrawableCoordinate(editor.endX) ||
+      !DrawableCoordinate(editor.endY)) {
     return "a point left the drawable range: cursor (" + std::to_string(editor.cursorX) + ", " +
            std::to_string(editor.cursorY) + "), end (" + std::to_string(editor.endX) + ", " +
            std::to_string(editor.endY) + ")";
@@ -159,7 +191,7 @@ inline std::string RunKeySession(const std::uint8_t* data, std::size_t size, con
     test::LoadForEditing("BILD.PXM");
     editor.quickMoveLength = kQuickMoveSteps[stepChoice % kQuickMoveSteps.size()];
     UseDisplay(std::make_unique<test::ScriptedDisplay>(SessionKeys(alphabet, data + skipped, size - skipped),
-                                                      kSessionEmptyPolls));
+                                                       kSessionEmptyPolls));
     RunKeyLoop();
   } catch (const test::KeysRanOut&) {
   } catch (const RuntimeError& error) {

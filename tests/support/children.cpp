@@ -84,8 +84,8 @@ VirtualScreen::VirtualScreen(const fs::path& logFile, const std::string& size) {
   // again, so a setxkbmap run before any program connects would be undone the
   // moment it ends, and xdotool would type every umlaut through a spare key it
   // maps for a moment, lost when the program reads the key after the unmapping.
-  options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-ardelay", "5000",
-                  "-noreset", "-nolisten", "tcp"};
+  options.argv = {"Xvfb",     "-displayfd", "3",        "-screen",   "0",  size + "x24",
+                  "-ardelay", "5000",       "-noreset", "-nolisten", "tcp"};
   options.errFile = logFile;
   options.passAsFd3 = fds[1];
   server_ = std::make_unique<Child>(options);

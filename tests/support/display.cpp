@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "display/key_script.h"
-#include "services/screen.h"
 #include "display/snapshot.h"
+#include "services/screen.h"
 
 namespace pxm::test {
 

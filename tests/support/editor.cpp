@@ -45,7 +45,8 @@ ScriptedDisplay& EditorFixture::During(std::string_view script, const std::funct
 }
 
 ScriptedDisplay& EditorFixture::KeysWatched(std::string_view script, std::function<void()> onFetch) {
-  return During(script, [] { RunKeyLoop(); }, std::move(onFetch));
+  return During(
+      script, [] { RunKeyLoop(); }, std::move(onFetch));
 }
 
 namespace {

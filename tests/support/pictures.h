@@ -67,16 +67,10 @@ inline std::string SeededPicture(std::uint64_t seed, int mode, int count) {
       case 2:
         bytes += CrLfLines({"E", number(below(width)), number(below(height)), number(1 + below(120)), number(colour)});
         break;
-      case 3:
-        bytes += CrLfLines({"P", number(below(width)), number(below(height)), number(colour)});
-        break;
+      case 3: bytes += CrLfLines({"P", number(below(width)), number(below(height)), number(colour)}); break;
       case 4:
-      case 5:
-        bytes += CrLfLines({"set", number(below(width)), number(below(height)), number(colour)});
-        break;
-      default:
-        bytes += CrLfLines({"t", number(1 + below(20)), number(1 + below(30)), number(colour), "Hallo"});
-        break;
+      case 5: bytes += CrLfLines({"set", number(below(width)), number(below(height)), number(colour)}); break;
+      default: bytes += CrLfLines({"t", number(1 + below(20)), number(1 + below(30)), number(colour), "Hallo"}); break;
     }
   }
   return bytes;

@@ -14,11 +14,9 @@ namespace pxm::test {
 
 // Runs `path` with `args` in `workDir`. `path` without a slash is looked up on
 // PATH (so "/usr/bin/setpriv" or "unshare" can wrap a program).
-ProgramResult RunProgram(const std::string& path, const std::string& script,
-                        const std::filesystem::path& workDir,
-                        std::vector<std::string> args,
-                        std::vector<std::pair<std::string, std::string>> env,
-                        std::chrono::milliseconds timeLimit) {
+ProgramResult RunProgram(const std::string& path, const std::string& script, const std::filesystem::path& workDir,
+                         std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env,
+                         std::chrono::milliseconds timeLimit) {
   ProgramResult result;
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {

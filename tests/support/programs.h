@@ -31,11 +31,9 @@ struct ProgramResult {
 
 // Runs `path` with `args` in `workDir`. `path` without a slash is looked up on
 // PATH (so "/usr/bin/setpriv" or "unshare" can wrap a program).
-ProgramResult RunProgram(const std::string& path, const std::string& script,
-                        const std::filesystem::path& workDir,
-                        std::vector<std::string> args = {},
-                        std::vector<std::pair<std::string, std::string>> env = {},
-                        std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
+ProgramResult RunProgram(const std::string& path, const std::string& script, const std::filesystem::path& workDir,
+                         std::vector<std::string> args = {}, std::vector<std::pair<std::string, std::string>> env = {},
+                         std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
 // Whether a program that must switch users can be tested here: only root can.
 inline bool CanRunAsNobody() { return ::geteuid() == 0; }
