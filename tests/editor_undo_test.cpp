@@ -18,41 +18,11 @@ namespace pxm::test {
 namespace {
 
 // Three records of different kinds as loaded: a box, a circle, a text.
-const std::string kLoaded = CrLfLines({
-    "L",
-    " 10 ",
-    " 10 ",
-    " 200 ",
-    " 120 ",
-    " 4 ",
-    "j",
-    "n",  //
-    "E",
-    " 300 ",
-    " 200 ",
-    " 40 ",
-    " 2 ",  //
-    "t",
-    " 2 ",
-    " 3 ",
-    " 11 ",
-    "Hallo",
-});
-const std::string kLoadedButLast = CrLfLines({
-    "L",
-    " 10 ",
-    " 10 ",
-    " 200 ",
-    " 120 ",
-    " 4 ",
-    "j",
-    "n",  //
-    "E",
-    " 300 ",
-    " 200 ",
-    " 40 ",
-    " 2 ",
-});
+const std::string kLoadedBox = CrLfLines({"L", " 10 ", " 10 ", " 200 ", " 120 ", " 4 ", "j", "n"});
+const std::string kLoadedCircle = CrLfLines({"E", " 300 ", " 200 ", " 40 ", " 2 "});
+const std::string kLoadedText = CrLfLines({"t", " 2 ", " 3 ", " 11 ", "Hallo"});
+const std::string kLoaded = kLoadedBox + kLoadedCircle + kLoadedText;
+const std::string kLoadedButLast = kLoadedBox + kLoadedCircle;
 std::string PointAt(int x, int y, int colour = 1) {
   return CrLfLines(
       {"set", " " + std::to_string(x) + " ", " " + std::to_string(y) + " ", " " + std::to_string(colour) + " "});
