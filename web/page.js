@@ -129,13 +129,14 @@ function MountFolder(m, then) {
   });
 }
 
-// pxrender's PNG of a picture, made by an instance of its own beside the running
-// program, and downloaded; it stays out of the folder.
-async function ExportPng(name) {
+// pxrender's output of a picture (its PNG, or its GIF timelapse), made by an
+// instance of its own beside the running program, and downloaded; it stays out
+// of the folder.
+async function ExportPicture(name, exportFunction, extension, mimeType) {
   const wasm = await compiled;
   if (current) await current.pixmoraWhenSaved();
   const errors = [];
-  const png = name.replace(/\.pxm$/i, "") + ".png";
+  const output = name.replace(/\.pxm$/i, "") + extension;
   // Ready once its runtime is up and the folder is read; main is not run.
   const { exporter } = await new Promise((resolve) => {
     const module = {
@@ -149,15 +150,18 @@ async function ExportPng(name) {
     createPixmora(module);
   });
   // Asynchronous: the program's file calls may go through the suspending imports.
-  const status = await exporter.ccall("PixmoraExportPng", "number", ["string", "string"], [name, png], { async: true });
+  const status = await exporter.ccall(exportFunction, "number", ["string", "string"], [name, output], { async: true });
   if (status != 0) {
     stateText.textContent = errors.join(" ");
     return null;
   }
-  const bytes = exporter.FS.readFile(kFolder + "/" + png);
-  DownloadBytes(png, bytes, "image/png");
+  const bytes = exporter.FS.readFile(kFolder + "/" + output);
+  DownloadBytes(output, bytes, mimeType);
   return bytes;
 }
+
+const ExportPng = (name) => ExportPicture(name, "PixmoraExportPng", ".png", "image/png");
+const ExportTimelapse = (name) => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif");
 
 function Ended(module, status) {
   if (module !== current || !running) return;
@@ -213,7 +217,11 @@ function ListFiles() {
       png.textContent = "PNG";
       png.title = "Als PNG herunterladen";
       png.onclick = () => ExportPng(name);
-      item.append(open, png);
+      const gif = document.createElement("button");
+      gif.textContent = "GIF-Zeitraffer";
+      gif.title = "Wie das Bild entsteht, als animiertes GIF herunterladen";
+      gif.onclick = () => ExportTimelapse(name);
+      item.append(open, png, gif);
     }
     const download = document.createElement("button");
     download.textContent = "Laden";

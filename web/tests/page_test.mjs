@@ -129,6 +129,17 @@ try {
   Check(await PngsMatch(page, fs.readFileSync(await pngDownload.path()), fs.readFileSync(path.join(folder, "welt-native.png"))),
         "the page's PNG has pxrender's pixels");
 
+  // The page codes the timelapse on its one thread, pxrender on several: the
+  // GIF is the same, byte for byte.
+  execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.gif", "--timelapse"], { cwd: folder });
+  const [gifDownload] = await Promise.all([
+    page.waitForEvent("download"),
+    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "GIF-Zeitraffer" }).click(),
+  ]);
+  Check(gifDownload.suggestedFilename() === "WELT.gif", "the timelapse downloads as WELT.gif");
+  Check(fs.readFileSync(await gifDownload.path()).equals(fs.readFileSync(path.join(folder, "welt-native.gif"))),
+        "the page's GIF timelapse is pxrender's, byte for byte");
+
   // A picture uploaded through the page's file input opens: the editor shows it
   // as the native one does.
   const haus = fs.readFileSync(path.join(samples, "HAUS.PXM"));
