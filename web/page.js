@@ -20,6 +20,38 @@ let current = null;     // the Module of the last run
 let running = false;
 let lastProgram = "pxedit";
 
+// The text cursor of the running program, blinking over the canvas (never in
+// it): on for half a period, off for the other, as in the window.
+const kCursorBlinkMs = 270;
+const cursorBar = document.getElementById("cursor");
+let cursorCell = null;  // in canvas pixels, with its colour; null: hidden
+let cursorTimer = null;
+function BlinkCursor() {
+  clearTimeout(cursorTimer);
+  cursorTimer = null;
+  if (!cursorCell) {
+    cursorBar.hidden = true;
+    return;
+  }
+  // The canvas's pixels may be shown larger than they are (a high-density display).
+  const across = canvas.clientWidth / canvas.width;
+  const down = canvas.clientHeight / canvas.height;
+  Object.assign(cursorBar.style, {
+    left: `${canvas.offsetLeft + canvas.clientLeft + cursorCell.x * across}px`,
+    top: `${canvas.offsetTop + canvas.clientTop + cursorCell.y * down}px`,
+    width: `${cursorCell.width * across}px`,
+    height: `${cursorCell.height * down}px`,
+    background: cursorCell.colour,
+  });
+  const now = performance.now();
+  cursorBar.hidden = Math.floor(now / kCursorBlinkMs) % 2 != 0;
+  cursorTimer = setTimeout(BlinkCursor, kCursorBlinkMs - (now % kCursorBlinkMs));
+}
+function ShowCursor(cell) {
+  cursorCell = cell;
+  BlinkCursor();
+}
+
 // Writing the folder back: one sync at a time, and one more after it when files
 // changed while it ran. `whenSaved` resolves once everything is written.
 function MakeSaver(module) {
@@ -71,6 +103,7 @@ function Stop() {
   current.pixmoraStopped = true;
   if (current.pixmoraRemoveKeys) current.pixmoraRemoveKeys();
   running = false;
+  ShowCursor(null);
 }
 
 // Starts a program ("pxedit" or "pxnew"); keys, when given, are typed first.
@@ -99,6 +132,7 @@ async function Start(program, keys = []) {
     // The programs' own end says its status (the display's end hook); the
     // runtime's exit only covers an end that bypasses it.
     pixmoraEnds(status) { Ended(module, status); },
+    pixmoraCursor: ShowCursor,
     onExit(status) { Ended(module, status); },
   };
   saver = MakeSaver(module);
@@ -168,6 +202,7 @@ function Ended(module, status) {
   running = false;
   module.pixmoraStopped = true;
   if (module.pixmoraRemoveKeys) module.pixmoraRemoveKeys();
+  ShowCursor(null);
   module.pixmoraPersist();
   module.pixmoraWhenSaved().then(() => {
     stateText.textContent = kEndWords[status] || "Das Programm endete mit Status " + status + ".";
@@ -263,6 +298,8 @@ window.pixmora = {
   files: () => current.FS.readdir(kFolder).filter((n) => !n.startsWith(".")),
   // Calls back once the next frame is in the canvas (the benchmarks time it).
   onNextFrame: (callback) => { current.onPresent = () => { current.onPresent = null; callback(); }; },
+  // The text cursor's bar in canvas pixels while a program waits for typed keys.
+  cursor: () => cursorCell,
   readFile: (name) => current.FS.readFile(kFolder + "/" + name),
   writeFile: (name, bytes) => { current.FS.writeFile(kFolder + "/" + name, bytes); current.pixmoraPersist(); },
 };
