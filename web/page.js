@@ -253,8 +253,8 @@ function ListFiles() {
       png.title = "Als PNG herunterladen";
       png.onclick = () => ExportPng(name);
       const gif = document.createElement("button");
-      gif.textContent = "GIF-Zeitraffer";
-      gif.title = "Wie das Bild entsteht, als animiertes GIF herunterladen";
+      gif.textContent = "GIF";
+      gif.title = "Als GIF-Zeitraffer herunterladen: wie das Bild entsteht";
       gif.onclick = () => ExportTimelapse(name);
       item.append(open, png, gif);
     }

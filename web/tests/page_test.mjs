@@ -148,7 +148,7 @@ try {
   execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.gif", "--timelapse"], { cwd: folder });
   const [gifDownload] = await Promise.all([
     page.waitForEvent("download"),
-    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "GIF-Zeitraffer" }).click(),
+    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "GIF" }).click(),
   ]);
   Check(gifDownload.suggestedFilename() === "WELT.gif", "the timelapse downloads as WELT.gif");
   Check(fs.readFileSync(await gifDownload.path()).equals(fs.readFileSync(path.join(folder, "welt-native.gif"))),
