@@ -277,29 +277,13 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
 }
 
 int RenderTimelapse(const Arguments& arguments) {
-  RecordVariables record;
-  try {
-    ExportOutcome checked = CheckPictureVersion(arguments.picturePath);
-    if (checked.result != ExportResult::kWritten) {
-      std::cerr << OutcomeMessage(checked, arguments.picturePath, arguments.pngPath);
-      return 1;
-    }
-    TimelapseOptions options = arguments.timelapseOptions;
-    options.scale = arguments.scale;
-    options.threads = arguments.jobs;
-    int code = WriteTimelapse(kPictureChannel, arguments.picturePath, arguments.pngPath, options, record);
-    CloseAllChannels();
-    if (code != 0) {
-      std::cerr << OutcomeMessage({ExportResult::kWriteFailed, code}, arguments.picturePath, arguments.pngPath);
-      return 1;
-    }
-    return 0;
-  } catch (const RuntimeError& error) {
-    ExportOutcome failure = PictureFailure(error.code(), record);
-    AbandonAllChannels();
-    std::cerr << OutcomeMessage(failure, arguments.picturePath, arguments.pngPath);
-    return 1;
-  }
+  TimelapseOptions options = arguments.timelapseOptions;
+  options.scale = arguments.scale;
+  options.threads = arguments.jobs;
+  const ExportOutcome outcome = ExportTimelapse(arguments.picturePath, arguments.pngPath, options);
+  if (outcome.result == ExportResult::kWritten) return 0;
+  std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+  return 1;
 }
 
 }  // namespace

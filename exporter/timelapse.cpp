@@ -18,6 +18,7 @@
 #include "images/png_writer.h"
 #include "picture/channels.h"
 #include "picture/header.h"
+#include "services/errors.h"
 #include "services/frame.h"
 #include "services/rounding.h"
 #include "services/screen.h"
@@ -182,6 +183,23 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
       FileRole::kOutput);
   CloseChannel(channel);
   return code;
+}
+
+ExportOutcome ExportTimelapse(const std::string& picturePath, const std::string& gifPath,
+                              const TimelapseOptions& options) {
+  RecordVariables record;
+  try {
+    ExportOutcome checked = CheckPictureVersion(picturePath);
+    if (checked.result != ExportResult::kWritten) return checked;
+    const int code = WriteTimelapse(kPictureChannel, picturePath, gifPath, options, record);
+    CloseAllChannels();
+    if (code != 0) return {ExportResult::kWriteFailed, code};
+    return {};
+  } catch (const RuntimeError& error) {
+    ExportOutcome failure = PictureFailure(error.code(), record);
+    AbandonAllChannels();
+    return failure;
+  }
 }
 
 }  // namespace pxm

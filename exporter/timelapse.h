@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "exporter/picture_export.h"
 #include "picture/renderer.h"
 #include "services/frame.h"
 
@@ -37,5 +38,10 @@ inline constexpr int kFinalHoldCs = 200;
 // the GIF is replaced only once complete.
 int WriteTimelapse(int channel, const std::string& picturePath, const std::string& gifPath,
                    const TimelapseOptions& options, RecordVariables& record);
+
+// The picture's version checked, then its timelapse written to gifPath; every
+// channel is closed again, whatever happened.
+ExportOutcome ExportTimelapse(const std::string& picturePath, const std::string& gifPath,
+                              const TimelapseOptions& options);
 
 }  // namespace pxm

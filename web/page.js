@@ -20,6 +20,38 @@ let current = null;     // the Module of the last run
 let running = false;
 let lastProgram = "pxedit";
 
+// The text cursor of the running program, blinking over the canvas (never in
+// it): on for half a period, off for the other, as in the window.
+const kCursorBlinkMs = 270;
+const cursorBar = document.getElementById("cursor");
+let cursorCell = null;  // in canvas pixels, with its colour; null: hidden
+let cursorTimer = null;
+function BlinkCursor() {
+  clearTimeout(cursorTimer);
+  cursorTimer = null;
+  if (!cursorCell) {
+    cursorBar.hidden = true;
+    return;
+  }
+  // The canvas's pixels may be shown larger than they are (a high-density display).
+  const across = canvas.clientWidth / canvas.width;
+  const down = canvas.clientHeight / canvas.height;
+  Object.assign(cursorBar.style, {
+    left: `${canvas.offsetLeft + canvas.clientLeft + cursorCell.x * across}px`,
+    top: `${canvas.offsetTop + canvas.clientTop + cursorCell.y * down}px`,
+    width: `${cursorCell.width * across}px`,
+    height: `${cursorCell.height * down}px`,
+    background: cursorCell.colour,
+  });
+  const now = performance.now();
+  cursorBar.hidden = Math.floor(now / kCursorBlinkMs) % 2 != 0;
+  cursorTimer = setTimeout(BlinkCursor, kCursorBlinkMs - (now % kCursorBlinkMs));
+}
+function ShowCursor(cell) {
+  cursorCell = cell;
+  BlinkCursor();
+}
+
 // Writing the folder back: one sync at a time, and one more after it when files
 // changed while it ran. `whenSaved` resolves once everything is written.
 function MakeSaver(module) {
@@ -71,6 +103,7 @@ function Stop() {
   current.pixmoraStopped = true;
   if (current.pixmoraRemoveKeys) current.pixmoraRemoveKeys();
   running = false;
+  ShowCursor(null);
 }
 
 // Starts a program ("pxedit" or "pxnew"); keys, when given, are typed first.
@@ -99,6 +132,7 @@ async function Start(program, keys = []) {
     // The programs' own end says its status (the display's end hook); the
     // runtime's exit only covers an end that bypasses it.
     pixmoraEnds(status) { Ended(module, status); },
+    pixmoraCursor: ShowCursor,
     onExit(status) { Ended(module, status); },
   };
   saver = MakeSaver(module);
@@ -129,13 +163,14 @@ function MountFolder(m, then) {
   });
 }
 
-// pxrender's PNG of a picture, made by an instance of its own beside the running
-// program, and downloaded; it stays out of the folder.
-async function ExportPng(name) {
+// pxrender's output of a picture (its PNG, or its GIF timelapse), made by an
+// instance of its own beside the running program, and downloaded; it stays out
+// of the folder.
+async function ExportPicture(name, exportFunction, extension, mimeType) {
   const wasm = await compiled;
   if (current) await current.pixmoraWhenSaved();
   const errors = [];
-  const png = name.replace(/\.pxm$/i, "") + ".png";
+  const output = name.replace(/\.pxm$/i, "") + extension;
   // Ready once its runtime is up and the folder is read; main is not run.
   const { exporter } = await new Promise((resolve) => {
     const module = {
@@ -149,21 +184,25 @@ async function ExportPng(name) {
     createPixmora(module);
   });
   // Asynchronous: the program's file calls may go through the suspending imports.
-  const status = await exporter.ccall("PixmoraExportPng", "number", ["string", "string"], [name, png], { async: true });
+  const status = await exporter.ccall(exportFunction, "number", ["string", "string"], [name, output], { async: true });
   if (status != 0) {
     stateText.textContent = errors.join(" ");
     return null;
   }
-  const bytes = exporter.FS.readFile(kFolder + "/" + png);
-  DownloadBytes(png, bytes, "image/png");
+  const bytes = exporter.FS.readFile(kFolder + "/" + output);
+  DownloadBytes(output, bytes, mimeType);
   return bytes;
 }
+
+const ExportPng = (name) => ExportPicture(name, "PixmoraExportPng", ".png", "image/png");
+const ExportTimelapse = (name) => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif");
 
 function Ended(module, status) {
   if (module !== current || !running) return;
   running = false;
   module.pixmoraStopped = true;
   if (module.pixmoraRemoveKeys) module.pixmoraRemoveKeys();
+  ShowCursor(null);
   module.pixmoraPersist();
   module.pixmoraWhenSaved().then(() => {
     stateText.textContent = kEndWords[status] || "Das Programm endete mit Status " + status + ".";
@@ -213,7 +252,11 @@ function ListFiles() {
       png.textContent = "PNG";
       png.title = "Als PNG herunterladen";
       png.onclick = () => ExportPng(name);
-      item.append(open, png);
+      const gif = document.createElement("button");
+      gif.textContent = "GIF";
+      gif.title = "Als GIF-Zeitraffer herunterladen: wie das Bild entsteht";
+      gif.onclick = () => ExportTimelapse(name);
+      item.append(open, png, gif);
     }
     const download = document.createElement("button");
     download.textContent = "Laden";
@@ -255,6 +298,8 @@ window.pixmora = {
   files: () => current.FS.readdir(kFolder).filter((n) => !n.startsWith(".")),
   // Calls back once the next frame is in the canvas (the benchmarks time it).
   onNextFrame: (callback) => { current.onPresent = () => { current.onPresent = null; callback(); }; },
+  // The text cursor's bar in canvas pixels while a program waits for typed keys.
+  cursor: () => cursorCell,
   readFile: (name) => current.FS.readFile(kFolder + "/" + name),
   writeFile: (name, bytes) => { current.FS.writeFile(kFolder + "/" + name, bytes); current.pixmoraPersist(); },
 };

@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "editor/run_editor.h"
 #include "exporter/picture_export.h"
+#include "exporter/timelapse.h"
 
 // pxrender's PNG of a picture at the mode's own size, for the page's "PNG"
 // button: 0 when written, else 1 with pxrender's message on standard error.
@@ -17,6 +18,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PixmoraExportPng(const char* picture, const 
   const pxm::ExportOutcome outcome = pxm::ExportPicturePng(picture, png, pxm::kNativeSize);
   if (outcome.result == pxm::ExportResult::kWritten) return 0;
   std::fputs(pxm::OutcomeMessage(outcome, picture, png).c_str(), stderr);
+  return 1;
+}
+
+// pxrender's timelapse of a picture with its default options, for the page's
+// "GIF timelapse" button: the page has one thread, so the frames are coded one
+// after the other, which gives the same bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE int PixmoraExportTimelapse(const char* picture, const char* gif) {
+  const pxm::ExportOutcome outcome = pxm::ExportTimelapse(picture, gif, pxm::TimelapseOptions{});
+  if (outcome.result == pxm::ExportResult::kWritten) return 0;
+  std::fputs(pxm::OutcomeMessage(outcome, picture, gif).c_str(), stderr);
   return 1;
 }
 

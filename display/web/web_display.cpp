@@ -16,6 +16,10 @@
 // ß type as in the window). The browser's own meaning of a key taken here (F5
 // reloads, F1 help, Tab the focus, F3 search) is prevented while the canvas has
 // the focus. A held key's repeats are dropped while keys still wait.
+//
+// The text cursor: while a program waits for typed keys the page blinks the
+// cursor's bar over the canvas, as the window draws it over the shown picture;
+// the canvas keeps the frame's own pixels.
 #include "display/web/web_display.h"
 
 #include <emscripten.h>
@@ -134,6 +138,13 @@ EM_ASYNC_JS(void, PageWaitForKey, (int timeoutMs), {
   Module.pixmoraWake = null;
 });
 
+// The text cursor's bar in canvas pixels and its colour, shown blinking over the
+// canvas by the page; hidden when not shown.
+EM_JS(void, PageTextCursor, (int shown, int x, int y, int width, int height, int colour), {
+  if (Module.pixmoraStopped || !Module.pixmoraCursor) return;
+  Module.pixmoraCursor(shown ? { x, y, width, height, colour: "#" + colour.toString(16).padStart(6, "0") } : null);
+});
+
 // The program ends with the status: the page says how.
 EM_JS(void, PageProgramEnds, (int status), {
   if (Module.pixmoraEnds) Module.pixmoraEnds(status);
@@ -163,6 +174,7 @@ class WebDisplay : public DisplayBackend {
   void Present(const Frame& frame) override {
     if (!FrameComplete(frame)) return;
     const int scale = PageWholeScale(frame.width, frame.shownHeight);
+    PlaceCursor(frame, scale);
     if (frame.version == shownVersion_ && frame.mode == shownMode_ && scale == shownScale_) return;
     shownVersion_ = frame.version;
     shownMode_ = frame.mode;
@@ -189,6 +201,7 @@ class WebDisplay : public DisplayBackend {
   }
 
   void FetchKeys(bool wait) override {
+    ShowCursor(wait);
     if (TakeFilesWritten()) PagePersist();
     if (TakeKeys()) return;
     // A poll yields to the page too, and as long as a blocking read: the
@@ -199,6 +212,7 @@ class WebDisplay : public DisplayBackend {
   }
 
   void Pause(float seconds) override {
+    ShowCursor(false);
     if (TakeFilesWritten()) PagePersist();
     if (TakeKeys()) return;
     PageWaitForKey(static_cast<int>(std::clamp(seconds, 0.0f, 3600.0f) * 1000.0f));
@@ -212,6 +226,32 @@ class WebDisplay : public DisplayBackend {
   }
 
  private:
+  struct CursorCell {
+    int x = 0, y = 0, width = 0, height = 0, colour = 0;
+    bool operator==(const CursorCell&) const = default;
+  };
+
+  // The bar in canvas pixels, by the rows-and-columns mapping of the picture.
+  void PlaceCursor(const Frame& frame, int scale) {
+    const TextCursorBar& bar = frame.textCursor;
+    const int shownHeight = ShownSizeAt(frame, scale).height;
+    auto toY = [&](int y) { return y * shownHeight / frame.height; };
+    const Rgb& c = (*frame.palette)[bar.colour];
+    cell_ = {bar.x * scale, toY(bar.y), bar.width * scale, toY(bar.y + bar.height) - toY(bar.y),
+             c.r << 16 | c.g << 8 | c.b};
+    ShowCursor(wanted_);
+  }
+
+  // Tells the page only what changed: a blinking cursor costs no call a key.
+  void ShowCursor(bool wanted) {
+    wanted_ = wanted;
+    const bool shown = wanted && cell_.width > 0 && cell_.height > 0;
+    if (shown == cursorShown_ && (!shown || cell_ == shownCell_)) return;
+    cursorShown_ = shown;
+    shownCell_ = cell_;
+    PageTextCursor(shown, cell_.x, cell_.y, cell_.width, cell_.height, cell_.colour);
+  }
+
   // Hands every waiting key to the keyboard; false when there was none.
   bool TakeKeys() {
     bool any = false;
@@ -234,6 +274,10 @@ class WebDisplay : public DisplayBackend {
   int shownMode_ = -1;
   int shownScale_ = 0;
   std::vector<std::uint8_t> rgba_;
+  CursorCell cell_;
+  CursorCell shownCell_;
+  bool wanted_ = false;
+  bool cursorShown_ = false;
 };
 
 }  // namespace

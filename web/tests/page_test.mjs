@@ -69,9 +69,23 @@ try {
     await WaitUntilIdle(page);
     Check(await CanvasMatchesSnapshot(page, path.join(folder, `new${i}.png`)), `pxnew step ${i + 1} (${creatorSteps[i]}) as the headless display shows it`);
   }
+  // At the title prompt the text cursor blinks over the canvas, whose pixels
+  // (checked above) stay the frame's; typing moves it on by one cell.
+  const CursorAt = () => page.evaluate(() => ({ cell: window.pixmora.cursor(), width: document.getElementById("screen").width, height: document.getElementById("screen").height }));
+  const atPrompt = await CursorAt();
+  await TypeKeys(page, "a");
+  await WaitUntilIdle(page);
+  const typed = await CursorAt();
+  Check(atPrompt.cell !== null && atPrompt.cell.width > 0 && atPrompt.cell.height > 0 &&
+        atPrompt.cell.x + atPrompt.cell.width <= atPrompt.width && atPrompt.cell.y + atPrompt.cell.height <= atPrompt.height,
+        "a program waiting for typed keys shows the text cursor inside the canvas");
+  Check(typed.cell !== null && typed.cell.x === atPrompt.cell.x + atPrompt.cell.width && typed.cell.y === atPrompt.cell.y,
+        "a typed character moves the text cursor on by one cell");
+  await TypeKeys(page, "{Backspace}");
   await TypeKeys(page, creatorEnd);
   const creatorStatus = await WaitForEnd(page);
   Check(creatorStatus === 0, "pxnew ends with status 0 and the page says so");
+  Check((await CursorAt()).cell === null, "an ended program shows no text cursor");
   // The creation date and time are the page's: the native editor starts from
   // the very picture the page made.
   const made = Buffer.from(await page.evaluate(() => Array.from(window.pixmora.readFile("WELT.PXM"))));
@@ -128,6 +142,17 @@ try {
   Check(pngDownload.suggestedFilename() === "WELT.png", "the PNG downloads as WELT.png");
   Check(await PngsMatch(page, fs.readFileSync(await pngDownload.path()), fs.readFileSync(path.join(folder, "welt-native.png"))),
         "the page's PNG has pxrender's pixels");
+
+  // The page codes the timelapse on its one thread, pxrender on several: the
+  // GIF is the same, byte for byte.
+  execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.gif", "--timelapse"], { cwd: folder });
+  const [gifDownload] = await Promise.all([
+    page.waitForEvent("download"),
+    page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "GIF" }).click(),
+  ]);
+  Check(gifDownload.suggestedFilename() === "WELT.gif", "the timelapse downloads as WELT.gif");
+  Check(fs.readFileSync(await gifDownload.path()).equals(fs.readFileSync(path.join(folder, "welt-native.gif"))),
+        "the page's GIF timelapse is pxrender's, byte for byte");
 
   // A picture uploaded through the page's file input opens: the editor shows it
   // as the native one does.
