@@ -62,6 +62,11 @@ EM_JS(void, PageInstallKeys, (), {
         !event.ctrlKey && !event.metaKey) {
       key = event.key;
     }
+    // Ctrl with the letter the layout types gives its control code, as in the
+    // window: Ctrl+Z is 26, Ctrl+Y 25.
+    if (key === undefined && event.ctrlKey && !event.altKey && !event.metaKey && /^[a-z]$/i.test(event.key)) {
+      key = event.key.toLowerCase().charCodeAt(0) - 96;
+    }
     if (key === undefined) return;
     event.preventDefault();
     if (event.repeat && queue.length > 0) return;

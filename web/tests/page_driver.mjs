@@ -60,12 +60,14 @@ const kNamedKeys = {
   Home: "Home", End: "End", PgUp: "PageUp", PgDn: "PageDown", Ins: "Insert", Del: "Delete",
 };
 for (let n = 1; n <= 10; ++n) kNamedKeys["F" + n] = "F" + n;
+kNamedKeys["Ctrl+Z"] = "Control+z";
+kNamedKeys["Ctrl+Y"] = "Control+y";
 
 // Types keys written as a key script writes them ("ab{Right 3}{F5}"): real key
 // presses, but for characters beyond ASCII, which Chromium's input cannot type
 // as key presses; those come as the keydown events a layout that has them sends.
 export async function TypeKeys(page, script) {
-  for (const [, name, count, character] of script.matchAll(/\{(\w+)(?: (\d+))?\}|([^{])/gu)) {
+  for (const [, name, count, character] of script.matchAll(/\{([\w+]+)(?: (\d+))?\}|([^{])/gu)) {
     if (character !== undefined) {
       if (character.charCodeAt(0) < 128) {
         await page.keyboard.press(character);

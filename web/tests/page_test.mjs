@@ -47,6 +47,7 @@ const editorSteps = [
   "lbf{Left 20}{Down 10}ll",                     // a filled box
   "{Right 40}e{Up 12}ee",                        // a circle
   "{Left 90}{Up 20}p",                           // a flood fill
+  "{Ctrl+Z}", "{Ctrl+Y}",                        // the fill taken back and brought back
   "{F1}", "x",
   "{F3}", "3", "2", "{Esc}",                     // mode 13
   "{F5}",
