@@ -328,6 +328,12 @@ TEST_P(FaultInjectionTest, WithNamedTemporariesFailuresAndSignalsLeaveNoneBehind
 }
 
 std::vector<FaultScenario> Scenarios() {
+  // The old work file is longer than the new one, so that a copy cut short in
+  // place would leave its tail behind.
+  const Files kInPlaceStart = {
+      {"BILD.PXM", kPicture},
+      {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
+      {"error.dat", ""}};
   const Files editorStart = {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", kStaleWork}, {"TEST.DAT", kStaleTest}};
   const std::string editorMessage = "pxedit: Fehler 57:";
   return {
@@ -405,11 +411,7 @@ std::vector<FaultScenario> Scenarios() {
        {},
        "",
        kLoadBild + " {F5}xx",
-       // The old work file is longer than the new one, so that a copy cut short
-       // in place would leave its tail behind.
-       {{"BILD.PXM", kPicture},
-        {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
-        {"error.dat", ""}},
+       kInPlaceStart,
        1,
        editorMessage,
        true,
@@ -421,9 +423,7 @@ std::vector<FaultScenario> Scenarios() {
        {},
        "",
        kLoadBild + " {F5}xx",
-       {{"BILD.PXM", kPicture},
-        {"NEWLINE.DAT", kStaleWork + CrLfLines({"set", " 2 ", " 2 ", " 2 ", "set", " 3 ", " 3 ", " 3 "})},
-        {"error.dat", ""}},
+       kInPlaceStart,
        1,
        editorMessage,
        true,
