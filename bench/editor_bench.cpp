@@ -47,6 +47,8 @@ fs::path LoadMixedPicture(int records) {
   pxm::bench::WriteMixed("BILD.PXM", records);
   pxm::editor = pxm::EditorState{};
   pxm::editor.fileName = "BILD.PXM";
+  // The load replays before the soft-key line is first shown.
+  pxm::ShowSoftKeys(false);
   pxm::OpenChannel(1, pxm::editor.fileName, pxm::ChannelMode::Input);
   pxm::TakeHeader(pxm::ReadPictureHeader(1));
   pxm::SetScreenMode(pxm::RoundToInteger(pxm::editor.screenMode));
@@ -213,6 +215,61 @@ const bool kRedrawBenchmarks = [] {
                             BM_RedrawKeyToFrame, redraw, records)
                             ->Unit(benchmark::kMillisecond);
       if (std::string_view(name) == "CtrlZFirst") benchmark->Iterations(1);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
+// The first key of a session: a new session is loaded (untimed) before each
+// figure, so the redraw finds only what the load and the work file's copy
+// kept. Ctrl+Z first takes back the last record; deep take-backs follow.
+namespace {
+
+enum class FirstKey { F2, Fill, HelpReturn, MenuEsc, TakeBack };
+
+void RunFirstKey(FirstKey first) {
+  switch (first) {
+    case FirstKey::F2: Press("{F2}"); break;
+    case FirstKey::HelpReturn: Press("{F1}x"); break;
+    case FirstKey::MenuEsc: Press("{F3}{Esc}"); break;
+    case FirstKey::Fill: DispatchTyped("p"); break;
+    case FirstKey::TakeBack: DispatchTyped(pxm::key::kCtrlZ); break;
+  }
+  pxm::CheckPoint();
+  ShowFrame();
+}
+
+void BM_FirstKeyOfSession(benchmark::State& state, FirstKey first, int records) {
+  const fs::path previous = fs::current_path();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path folder = LoadMixedPicture(records);
+    pxm::UseDisplay(std::make_unique<FrameSink>());
+    state.ResumeTiming();
+    RunFirstKey(first);
+    state.PauseTiming();
+    EndSession(previous, folder);
+    state.ResumeTiming();
+  }
+}
+
+const bool kFirstKeyBenchmarks = [] {
+  const std::pair<const char*, FirstKey> kinds[] = {{"F2", FirstKey::F2},
+                                                    {"p", FirstKey::Fill},
+                                                    {"F1Return", FirstKey::HelpReturn},
+                                                    {"F3Esc", FirstKey::MenuEsc},
+                                                    {"CtrlZ", FirstKey::TakeBack}};
+  for (int records : {1000, 1000000}) {
+    for (const auto& [name, first] : kinds) {
+      benchmark::RegisterBenchmark(
+          ("BM_FirstKeyOfSession/" + std::string(name) + "/" + std::to_string(records)).c_str(), BM_FirstKeyOfSession,
+          first, records)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(records > 1000 ? 1 : 20)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
     }
   }
   return true;

@@ -5,6 +5,7 @@
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/picture_loader.h"
+#include "services/errors.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -21,6 +22,20 @@ void RedrawPicture() {
     OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   }
   editor.statusDirty = 1;
+}
+
+void ReplayAheadForFirstRedraw() {
+  ScreenCopy shown;
+  shown.Take();
+  const EditorState before = editor;
+  try {
+    RedrawPicture();
+  } catch (const RuntimeError&) {
+    CloseChannel(1);
+    OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
+  }
+  editor = before;
+  shown.PutBack();
 }
 
 }  // namespace pxm

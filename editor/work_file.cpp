@@ -7,6 +7,7 @@
 #include "editor/function_keys.h"
 #include "editor/kept_screen.h"
 #include "editor/key_loop.h"
+#include "editor/redraw.h"
 #include "editor/undo_redo.h"
 #include "files/file_backup.h"
 #include "files/file_lock.h"
@@ -86,6 +87,7 @@ void PrepareEditing() {
   // The screen the load replayed stands for the work file's records too.
   copy.to = ChannelFileIdentity(1);
   KeepScreensAcrossCopy(copy);
+  ReplayAheadForFirstRedraw();
 }
 
 void ReleaseWorkFileLock() { WorkFileLock().Release(); }
