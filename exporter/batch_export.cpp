@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "exporter/picture_export.h"
+#include "files/file_replacement.h"
 #include "services/errors.h"
 
 namespace pxm {
@@ -187,6 +188,10 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
   outputs.reserve(pictures.size());
   for (const std::string& picture : pictures) outputs.push_back(OutputPathFor(folder, picture));
   if (int status = CheckNames(pictures, outputs)) return status;
+  std::vector<std::string> outputNames;
+  outputNames.reserve(outputs.size());
+  for (const std::string& output : outputs) outputNames.push_back(fs::path(output).filename().string());
+  RemoveStaleTemporariesOfAll(folder, outputNames);
 
   const int count = static_cast<int>(pictures.size());
   jobs = std::clamp(jobs, 1, count);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "files/file_replacement_testing.h"
 #include "files/written_files.h"
@@ -165,19 +166,25 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& targetName, c
 // not write one target at the same time, so a temporary name seen here is dead.
 // Only plain files of the running user are removed: in a shared folder a name
 // of the pattern may be anyone's.
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string targetName = target.filename().string();
-  const std::string nameLetters = NameLetters(targetName);
+template <typename IsStale>
+void RemoveStaleIn(const std::filesystem::path& folder, IsStale isStale) {
   const uid_t self = ::geteuid();
   std::error_code failure;
-  for (std::filesystem::directory_iterator entry(FolderOf(target), failure), end; !failure && entry != end;
+  for (std::filesystem::directory_iterator entry(folder, failure), end; !failure && entry != end;
        entry.increment(failure)) {
-    if (!IsTemporaryNameOf(entry->path().filename().string(), targetName, nameLetters)) continue;
+    if (!isStale(entry->path().filename().string())) continue;
     struct stat info {};
     if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == self) {
       ::unlink(entry->path().c_str());
     }
   }
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::string targetName = target.filename().string();
+  const std::string nameLetters = NameLetters(targetName);
+  RemoveStaleIn(FolderOf(target),
+                [&](const std::string& name) { return IsTemporaryNameOf(name, targetName, nameLetters); });
 }
 
 // The rule of the kernel's protected symbolic links: in a sticky folder that
@@ -371,7 +378,8 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return ErrorCodeForPath(errno, target);
   }
   target_ = target;
-  if (role_ != FileRole::kOutput) RemoveStaleTemporaries(target);
+  // A batch removes the stale temporaries of all its outputs at its start.
+  if (role_ != FileRole::kOutput && role_ != FileRole::kBatchOutput) RemoveStaleTemporaries(target);
   // A rename would cut a second link off from the new contents, or give the
   // file to the process, or is refused by a sticky folder.
   if (targetExists && (info.st_nlink != 1 || !MayGiveOwnerBack(info) || !MayReplaceName(folder, info))) {
@@ -613,6 +621,21 @@ int WriteFileReplacing(const std::string& path, const std::function<bool(std::FI
   }
   if (!written) return failure != 0 ? ErrorCodeFromErrno(failure) : kDeviceIoError;
   return replacement.Commit();
+}
+
+void RemoveStaleTemporariesOfAll(const std::filesystem::path& folder, const std::vector<std::string>& targetNames) {
+  std::unordered_set<std::string> stems;
+  std::unordered_set<std::string> names(targetNames.begin(), targetNames.end());
+  for (const std::string& name : targetNames) stems.insert(kTemporaryStart + NameLetters(name) + '-');
+  constexpr std::size_t kStemSize = kTemporaryNameSize - 6;
+  RemoveStaleIn(folder, [&](const std::string& name) {
+    if (name.size() == kTemporaryNameSize && stems.contains(name.substr(0, kStemSize))) {
+      return AllLetters(name, kStemSize);
+    }
+    // ".NAME.XXXXXX", as earlier builds named them.
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    return names.contains(name.substr(1, name.size() - 8)) && AllLetters(name, name.size() - 6);
+  });
 }
 
 void UseNamedTemporariesOnly(bool namedOnly) { namedTemporariesOnly = namedOnly; }

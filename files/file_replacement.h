@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pxm {
 
@@ -54,7 +55,8 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // then bring back the older output, or none, and a rare killed run may leave a
 // hidden temporary beside it. An output of a batch is not synced by itself
 // either: the batch syncs its whole file system once at the end, which costs
-// far less than a sync a file. A scratch file (TEST.DAT) is written by a program
+// far less than a sync a file, and looks through the folder for stale
+// temporaries once at its start. A scratch file (TEST.DAT) is written by a program
 // only to be copied into a document at once: the copy is what goes to the disk,
 // so the scratch file itself is not synced at all; a power cut may leave it
 // empty or missing, never the document.
@@ -107,6 +109,11 @@ class FileReplacement {
 // failure the target is as it was and no temporary file is left.
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
                        FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
+
+// Removes the temporaries a killed run left beside any of the targets named
+// (names within folder), in one look through the folder: a batch does it once
+// at its start, since its outputs do not look for them one by one.
+void RemoveStaleTemporariesOfAll(const std::filesystem::path& folder, const std::vector<std::string>& targetNames);
 
 // For a signal handler: removes the named temporaries of every replacement in
 // progress and puts the old bytes of targets written in place back, then
