@@ -25,7 +25,9 @@ struct RgbPicture {
 RgbPicture ReduceFrame(const Frame& frame, int size);
 
 // Checks and replays the picture as ExportPicturePng does and writes its
-// reduction to pngPath ("-": standard output) as an RGB PNG.
+// reduction to pngPath ("-": standard output) as an RGB PNG. The replay stops
+// after a second and a half: a picture that takes longer shows what its first
+// records drew, so the thumbnail is done within two seconds whatever the file.
 ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string& pngPath, int size);
 
 // The thumbnail of size centred on a transparent size x size square, as an RGBA
