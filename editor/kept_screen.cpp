@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen_testing.h"
 #include "picture/renderer.h"
 #include "services/screen.h"
 
@@ -69,11 +70,15 @@ struct KeptScreen {
 // those out.
 constexpr long long kCheckpointRecords = 1024;
 constexpr std::size_t kCheckpoints = 16;
-constexpr std::size_t kCheckpointsBeforeTakeBacks = 2;
-
 // Records between the packed checkpoints over the whole file: their replay
 // takes a few milliseconds.
 constexpr long long kSparseRecords = 32768;
+
+CheckpointSpacing& Spacing() {
+  static CheckpointSpacing spacing{kCheckpointRecords, kSparseRecords};
+  return spacing;
+}
+constexpr std::size_t kCheckpointsBeforeTakeBacks = 2;
 
 struct KeptScreens {
   std::array<KeptScreen, 2> screens;
@@ -235,15 +240,16 @@ bool ReplayWithCheckpoints(const FileIdentity& file, long long recordsStart, int
   if (keepsCheckpoints) DropSparseFrom(from - recordsStart);
   long long replayed = 0;
   for (;;) {
-    const ReplayStop stop = RenderRecordsFor(1, editor.record, kCheckpointRecords);
+    const CheckpointSpacing spacing = Spacing();
+    const ReplayStop stop = RenderRecordsFor(1, editor.record, spacing.near);
     if (stop != ReplayStop::CountReached) return stop == ReplayStop::EndRecord;
-    replayed += kCheckpointRecords;
+    replayed += spacing.near;
     if (!keepsCheckpoints) continue;
-    if (replayed % kSparseRecords == 0) KeepSparseCheckpoint(file, recordsStart, firstLine);
+    if (replayed % spacing.far == 0) KeepSparseCheckpoint(file, recordsStart, firstLine);
     const long long at = ChannelOffset(1);
     const double recordsLeft = static_cast<double>(file.size - at) * static_cast<double>(replayed) /
                                static_cast<double>(std::max(1LL, at - from));
-    if (recordsLeft <= static_cast<double>(kCheckpointRecords * static_cast<long long>(Kept().checkpointsUsed))) {
+    if (recordsLeft <= static_cast<double>(spacing.near * static_cast<long long>(Kept().checkpointsUsed))) {
       KeepCheckpoint(file, recordsStart, firstLine);
     }
   }
@@ -318,6 +324,8 @@ long long KeptRecordStartBefore(int channel, long long recordsStart, long long o
   });
   return found;
 }
+
+void UseCheckpointSpacing(const CheckpointSpacing& spacing) { Spacing() = spacing; }
 
 void KeepCheckpointsForTakeBacks() { Kept().checkpointsUsed = kCheckpoints; }
 

@@ -30,7 +30,10 @@ void ReplayAheadForFirstRedraw() {
   const EditorState before = editor;
   try {
     RedrawPicture();
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& error) {
+    // The soft-key line refuses a text on its row; a file that fails is
+    // reported as in any other step.
+    if (error.code() != kIllegalFunctionCall) throw;
     CloseChannel(1);
     OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   }

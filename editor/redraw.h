@@ -15,7 +15,7 @@ void RedrawPicture();
 // the work file once as they would, only to keep that screen, and puts back
 // the screen and the editor state as they were: the first of those keys then
 // replays nothing. A replay the soft-key line refuses keeps nothing; the key
-// itself then meets the refusal.
+// itself then meets the refusal. A file that fails ends in the error report.
 void ReplayAheadForFirstRedraw();
 
 }  // namespace pxm
