@@ -232,6 +232,36 @@ TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
 }
 
+// A batch's outputs look for no stale temporaries one by one: the batch removes
+// those of all its targets in one look at its start, and nothing else.
+TEST_F(ChannelsTest, BatchRemovesTheStaleTemporariesOfAllItsOutputsAtOnce) {
+  auto leaveTemporary = [](const char* target) {
+    InChild([&] {
+      UseNamedTemporariesOnly(true);
+      OpenChannel(1, target, ChannelMode::Output);
+      WriteTextLine(1, "cut off");
+      ::_exit(0);
+      return 0;
+    });
+  };
+  for (const char* target : {"A.png", "B.png", "C.png"}) leaveTemporary(target);
+  const std::vector<std::string> left = HiddenNames(".");
+  ASSERT_EQ(left.size(), 3u);
+  WriteFileBytes(".A.png.a1B2c3", "stale\r\n");
+  OpenChannel(1, "A.png", ChannelMode::Output, NameFrom::kUser, FileRole::kBatchOutput);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_EQ(HiddenNames(".").size(), 4u) << "a batch output looked for stale temporaries";
+  RemoveStaleTemporariesOfAll(".", {"A.png", "B.png"});
+  // C.png is no output of this batch: its temporary stays.
+  const std::vector<std::string> kept = HiddenNames(".");
+  ASSERT_EQ(kept.size(), 1u);
+  OpenChannel(1, "C.png", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_TRUE(HiddenNames(".").empty()) << kept[0] << " was not C.png's";
+}
+
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {
   fs::create_directory("real");
   WriteFileBytes("real/BILD.PXM", "old\r\n");
