@@ -16,7 +16,7 @@
 #include "picture/picture_loader.h"
 #include "picture/picture_name.h"
 #include "picture/renderer.h"
-#include "services/banner.h"
+#include "program/banner.h"
 #include "services/codepage.h"
 #include "services/errors.h"
 #include "services/keyboard.h"

@@ -1,4 +1,4 @@
-#include "services/command_line.h"
+#include "program/command_line.h"
 
 #include <iostream>
 #include <string>
