@@ -9,6 +9,7 @@
 #include "picture/record_writer.h"
 #include "program/banner.h"
 #include "program/program_end.h"
+#include "program/version.h"
 #include "services/codepage.h"
 #include "services/errors.h"
 #include "services/keyboard.h"

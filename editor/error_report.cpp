@@ -6,6 +6,7 @@
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "program/program_end.h"
+#include "program/version.h"
 #include "services/errors.h"
 #include "services/keyboard.h"
 #include "services/screen.h"

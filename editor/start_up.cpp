@@ -17,6 +17,7 @@
 #include "picture/picture_name.h"
 #include "picture/renderer.h"
 #include "program/banner.h"
+#include "program/version.h"
 #include "services/codepage.h"
 #include "services/errors.h"
 #include "services/keyboard.h"

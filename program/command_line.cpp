@@ -3,6 +3,8 @@
 #include <iostream>
 #include <string>
 
+#include "program/version.h"
+
 namespace pxm {
 
 void PrintVersion(std::string_view programName) {
