@@ -284,8 +284,8 @@ const bool kFirstKeyBenchmarks = [] {
 
 // Take-backs in a row, from the end of a new session's work file: the time of
 // the take-backs around each depth given (the median of nine, from the key to
-// the frame), the packed and whole kept screens' bytes, and the peak memory of
-// the process after the last take-back.
+// the frame), the slowest of them all, the packed and whole kept screens'
+// bytes, and the peak memory of the process after the last take-back.
 namespace {
 
 double MedianOf(std::vector<double> values) {
@@ -301,15 +301,18 @@ void BM_TakeBacksInARow(benchmark::State& state, int records, std::vector<int> d
     pxm::UseDisplay(std::make_unique<FrameSink>());
     const int last = depths.back();
     std::vector<std::vector<double>> around(depths.size());
+    double slowest = 0;
     for (int depth = 1; depth <= last; ++depth) {
       const auto start = std::chrono::steady_clock::now();
       DispatchTyped(pxm::key::kCtrlZ);
       ShowFrame();
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, ms);
       for (std::size_t i = 0; i < depths.size(); ++i) {
         if (std::abs(depth - depths[i]) <= 4) around[i].push_back(ms);
       }
     }
+    state.counters["slowest_ms"] = slowest;
     for (std::size_t i = 0; i < depths.size(); ++i) {
       state.counters["ms_at_" + std::to_string(depths[i])] = MedianOf(around[i]);
     }
