@@ -306,30 +306,28 @@ FIRST_KEYS = [("F2", "F2"), ("p", "p (redraw and fill)"), ("F1Return", "F1, a ke
               ("CtrlZ", "Ctrl+Z")]
 
 
-def redraw_table(program):
-    """The editor's redraws from the key to the frame, on work files of 1,000 and 1,000,000 records."""
-    medians = benchmark_medians(program, "BM_RedrawKeyToFrame/")
-    print("\nThe editor's redraws, key to frame, in process (medians of 5):")
+def key_table(program, prefix, keys, heading):
+    """Key-to-frame medians of the figures named prefix/KEY/RECORDS, at 1,000 and 1,000,000 records."""
+    medians = benchmark_medians(program, prefix + "/")
+    print("\n" + heading)
     print("\n| key | 1,000 records | 1,000,000 records | ratio |")
     print("|---|---|---|---|")
-    for key, title in REDRAWS:
-        small = medians.get("BM_RedrawKeyToFrame/%s/1000" % key)
-        large = medians.get("BM_RedrawKeyToFrame/%s/1000000" % key)
+    for key, title in keys:
+        small = medians.get("%s/%s/1000" % (prefix, key))
+        large = medians.get("%s/%s/1000000" % (prefix, key))
         if small and large:
             print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
+
+
+def redraw_table(program):
+    """The editor's redraws from the key to the frame, on work files of 1,000 and 1,000,000 records."""
+    key_table(program, "BM_RedrawKeyToFrame", REDRAWS, "The editor's redraws, key to frame, in process (medians of 5):")
 
 
 def first_key_table(program):
     """The first key of a new session, key to frame."""
-    medians = benchmark_medians(program, "BM_FirstKeyOfSession/")
-    print("\nThe first key of a session, key to frame, in process (medians of 5 new sessions):")
-    print("\n| key | 1,000 records | 1,000,000 records | ratio |")
-    print("|---|---|---|---|")
-    for key, title in FIRST_KEYS:
-        small = medians.get("BM_FirstKeyOfSession/%s/1000" % key)
-        large = medians.get("BM_FirstKeyOfSession/%s/1000000" % key)
-        if small and large:
-            print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
+    key_table(program, "BM_FirstKeyOfSession", FIRST_KEYS,
+              "The first key of a session, key to frame, in process (medians of 5 new sessions):")
 
 
 def take_back_table(program):
