@@ -262,10 +262,15 @@ TEST_F(EditorRedrawTest, SessionsShowTheSameAtEveryKeyAsWithWholeReplays) {
 // which refuses a text on its own row: the start goes on, the help's redraw
 // (the line hidden) shows the picture, and F2 itself meets the refusal.
 TEST_F(EditorRedrawTest, TextOnTheSoftKeyRowIsRefusedOnlyByTheRedrawThatShowsTheLine) {
-  for (const auto& [mode, row] : {std::pair{"12", " 30 "}, std::pair{"13", " 25 "}}) {
-    SCOPED_TRACE(std::string("mode ") + mode);
-    const std::string text = CrLfLines({"t", row, " 1 ", " 14 ", "Unten"});
-    EXPECT_EQ(ErrorOf([&] { Load(PictureHeaderBytes("Bild", mode) + kRecords + text); }), 0);
+  struct LastRow {
+    const char* mode;
+    const char* row;
+  };
+  for (const LastRow& last : {LastRow{"12", " 30 "}, LastRow{"13", " 25 "}}) {
+    SCOPED_TRACE(std::string("mode ") + last.mode);
+    const std::string picture =
+        PictureHeaderBytes("Bild", last.mode) + kRecords + CrLfLines({"t", last.row, " 1 ", " 14 ", "Unten"});
+    EXPECT_EQ(ErrorOf([&] { Load(picture); }), 0);
     EXPECT_EQ(ErrorOf([&] { Keys("{F1}x"); }), 0);
     EXPECT_EQ(ErrorOf([&] { Keys("{F2}"); }), kIllegalFunctionCall);
   }

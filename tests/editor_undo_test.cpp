@@ -157,7 +157,7 @@ TEST_F(EditorUndoTest, LongTakeBacksShowTheRecordsLeft) {
     CheckpointSpacing spacing;
   };
   const Spacing spacings[] = {{"as the editor keeps them", {1024, 32768}}, {"close together", {16, 64}}};
-  for (const auto& [spacingName, spacing] : spacings)
+  for (const auto& [spacingName, spacing] : spacings) {
     for (int mode : {12, 13}) {
       SCOPED_TRACE(std::string(spacingName) + ", mode " + std::to_string(mode));
       UseCheckpointSpacing(spacing);
@@ -184,6 +184,7 @@ TEST_F(EditorUndoTest, LongTakeBacksShowTheRecordsLeft) {
         EXPECT_TRUE(step.shown == expected) << Difference(expected, step.shown);
       }
     }
+  }
   UseCheckpointSpacing(spacings[0].spacing);
 }
 
