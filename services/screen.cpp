@@ -66,7 +66,7 @@ ScreenState& State() {
 
 int DefaultForeground(int mode) { return mode == 0 ? 7 : 15; }
 
-// The last row that text may scroll through: the soft-key line stays put.
+// The last row that text may reach: the soft-key line stays put.
 int LastScrollRow() {
   const ScreenState& s = State();
   return s.geometry->textRows - (s.softKeysShown ? 2 : 1);
@@ -108,15 +108,21 @@ void ScrollUp() {
   BlankRow(last, s.background);
 }
 
-// Moves the cursor to column 1 of the next row, scrolling at the bottom.
+// Moves the cursor to column 1 of the next row. Past the bottom the text screen
+// scrolls; a graphics screen never does, since that would move the picture and
+// a redraw, which shows the soft-key line, would then differ from the load,
+// which does not: the cursor starts again at the top row, and text printed
+// without a place of its own (an error report) stays readable there.
 void NewLine() {
   ScreenState& s = State();
   s.cursorColumn = 0;
-  if (s.cursorRow >= LastScrollRow()) {
+  if (s.cursorRow < LastScrollRow()) {
+    ++s.cursorRow;
+  } else if (s.geometry->mode == 0) {
     ScrollUp();
     s.cursorRow = LastScrollRow();
   } else {
-    ++s.cursorRow;
+    s.cursorRow = 0;
   }
 }
 
