@@ -79,6 +79,7 @@ void ResetChannel(Channel& channel) {
   channel.open = false;
   channel.fd = -1;
   channel.line = 1;
+  channel.lineRead = 0;
   channel.targetPath.clear();
   channel.replacement.reset();
   channel.pos = nullptr;
@@ -436,6 +437,7 @@ void SeekChannel(int number, long long offset, int line) {
   channel.endOffset = offset;
   channel.quoteOpenAtEnd = false;
   channel.line = line;
+  channel.lineRead = 0;
 }
 
 std::string ChannelBytesBefore(int number, long long offset, std::size_t count) {

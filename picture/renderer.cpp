@@ -105,7 +105,7 @@ Keyword KeywordOf(std::string_view lowered) {
 Keyword ReadPlainKeyword(detail::Channel& channel) {
   detail::EnsureLookahead(channel);
   const char* p = channel.pos;
-  if (channel.end - p < 8) return Keyword::Other;
+  if (channel.end - p < 8 || channel.lineRead != 0) return Keyword::Other;
   auto lower = [p](int i) { return static_cast<char>(p[i] | 0x20); };
   Keyword keyword = Keyword::Other;
   int length = 0;
