@@ -478,16 +478,18 @@ void CloseAllChannels() {
 }
 
 void AbandonAllChannels() {
-  for (int number = 1; number <= kMaxChannel; ++number) {
-    detail::Channel& channel = detail::ChannelSlot(number);
-    if (!channel.open) continue;
-    if (channel.mode == ChannelMode::Output) {
-      detail::DropOutput(channel);
-      continue;
-    }
-    ::close(channel.fd);
-    detail::ResetChannel(channel);
+  for (int number = 1; number <= kMaxChannel; ++number) AbandonChannel(number);
+}
+
+void AbandonChannel(int number) {
+  detail::Channel& channel = detail::ChannelSlot(number);
+  if (!channel.open) return;
+  if (channel.mode == ChannelMode::Output) {
+    detail::DropOutput(channel);
+    return;
   }
+  ::close(channel.fd);
+  detail::ResetChannel(channel);
 }
 
 }  // namespace pxm
