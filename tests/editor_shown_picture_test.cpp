@@ -88,8 +88,6 @@ std::string StripedPictureWithText(int mode, int row) {
   return bytes;
 }
 
-class EditorShownPictureTest : public EditorFixture {};
-
 enum class Shows { kLoaded, kFilled };
 
 // Every step that redraws the picture, in a row: what it must show then, and
@@ -104,29 +102,44 @@ const Step kSteps[] = {
     {"p", Shows::kFilled, true},      {"{Ctrl+Z}", Shows::kLoaded, true},   {"{Ctrl+Y}", Shows::kFilled, true},
 };
 
+class EditorShownPictureTest : public EditorFixture {
+ protected:
+  // Loads the picture and takes every step, comparing the screen with pxrender
+  // after each. A picture with text on the soft-key row ends with error 5 at the
+  // first redraw that shows the line.
+  void ExpectEveryRedrawLikePxrender(const std::string& picture, bool textOnSoftKeyRow) {
+    WriteFileBytes("GEZEIGT.PXM", picture);
+    const RgbImage loaded = Rendered("GEZEIGT.PXM");
+    Load(picture);
+    EXPECT_EQ(PictureAreaDifference(loaded), "") << "the load";
+    std::optional<RgbImage> filled;
+    for (const Step& step : kSteps) {
+      SCOPED_TRACE(step.keys);
+      if (textOnSoftKeyRow && step.softKeysShown) {
+        EXPECT_EQ(ErrorOf([&] { Keys(step.keys); }), kIllegalFunctionCall);
+        return;
+      }
+      Keys(step.keys);
+      if (step.shows == Shows::kFilled && !filled) filled = Rendered("NEWLINE.DAT");
+      EXPECT_EQ(PictureAreaDifference(step.shows == Shows::kLoaded ? loaded : *filled), "");
+    }
+  }
+};
+
 TEST_F(EditorShownPictureTest, ATextOnAnyRowLeavesLoadRedrawsAndPxrenderAlike) {
   for (int mode : {12, 13}) {
     const int rows = GeometryOfMode(mode).textRows;
     for (int row = 1; row <= rows; ++row) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", text on row " + std::to_string(row));
-      const std::string picture = StripedPictureWithText(mode, row);
-      WriteFileBytes("ZEILEN.PXM", picture);
-      const RgbImage loaded = Rendered("ZEILEN.PXM");
-      Load(picture);
-      EXPECT_EQ(PictureAreaDifference(loaded), "") << "the load";
-      std::optional<RgbImage> filled;
-      for (const Step& step : kSteps) {
-        SCOPED_TRACE(step.keys);
-        // The soft-key row refuses text while the line is shown there.
-        if (row == rows && step.softKeysShown) {
-          EXPECT_EQ(ErrorOf([&] { Keys(step.keys); }), kIllegalFunctionCall);
-          break;
-        }
-        Keys(step.keys);
-        if (step.shows == Shows::kFilled && !filled) filled = Rendered("NEWLINE.DAT");
-        EXPECT_EQ(PictureAreaDifference(step.shows == Shows::kLoaded ? loaded : *filled), "");
-      }
+      ExpectEveryRedrawLikePxrender(StripedPictureWithText(mode, row), row == rows);
     }
+  }
+}
+
+TEST_F(EditorShownPictureTest, EverySampleLeavesLoadRedrawsAndPxrenderAlike) {
+  for (const char* sample : {"HAUS.PXM", "FARBEN.PXM", "REGENBOG.PXM"}) {
+    SCOPED_TRACE(sample);
+    ExpectEveryRedrawLikePxrender(ReadFileBytes(fs::path(PIXMORA_SOURCE_DIR) / "samples" / sample), false);
   }
 }
 
