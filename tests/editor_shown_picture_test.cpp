@@ -74,7 +74,8 @@ std::string Number(int value) { return " " + std::to_string(value) + " "; }
 
 // Stripes of every colour but 0 over the whole screen, so that a move by any
 // number of rows shows everywhere; the stripes of colour 1 bound the fill that
-// "p" makes at (0, 0). Then the text record, and a circle drawn after it.
+// "p" makes at (0, 0). Then the text record, long enough to wrap onto the next
+// row, and a circle drawn after it.
 std::string StripedPictureWithText(int mode, int row) {
   const int width = mode == 13 ? 320 : 640;
   const int height = mode == 13 ? 200 : 480;
@@ -83,7 +84,8 @@ std::string StripedPictureWithText(int mode, int row) {
     bytes += CrLfLines(
         {"L", Number(0), Number(y), Number(width - 1), Number(y + 5), Number(1 + (stripe + 1) % 15), "j", "j"});
   }
-  bytes += CrLfLines({"t", Number(row), Number(2), Number(14), "Zeile " + std::to_string(row)});
+  const std::string text = "Zeile " + std::to_string(row) + " " + std::string(width / 8, '=') + " Ende";
+  bytes += CrLfLines({"t", Number(row), Number(2), Number(14), text});
   bytes += CrLfLines({"E", Number(width / 2), Number(height / 2), Number(height / 3), Number(15)});
   return bytes;
 }

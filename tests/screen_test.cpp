@@ -228,8 +228,9 @@ TEST_F(ScreenTest, PrintingPastTheBottomOfTheTextScreenScrollsPixelsAndCells) {
 }
 
 // A graphics screen holds a picture: a line end or a wrap on its last text row
-// moves no pixel and no cell, and the text goes on at the top row.
-TEST_F(ScreenTest, PrintingPastTheBottomOfAGraphicsScreenMovesNothing) {
+// moves no pixel and no cell, and text past it is not drawn until the cursor is
+// placed again.
+TEST_F(ScreenTest, PrintingPastTheBottomOfAGraphicsScreenMovesAndDrawsNothing) {
   struct Row {
     int mode;
     bool softKeys;
@@ -246,30 +247,28 @@ TEST_F(ScreenTest, PrintingPastTheBottomOfAGraphicsScreenMovesNothing) {
     SetColour(14);
     LocateText(row.lastRow, 3);
     PrintText("Am Rand");
-    std::vector<std::uint8_t> expected(ScreenPixels().begin(), ScreenPixels().end());
     EXPECT_EQ(RowText(row.lastRow).substr(2, 7), "Am Rand");
     EXPECT_EQ(CellPixels(row.lastRow, 3), ExpectedCell('A', 14, 0));
-    EXPECT_EQ(TextCursorRow(), 1);
-    EXPECT_EQ(TextCursorColumn(), 1);
-    // A wrap past the last cell goes on at the top as well.
+    EXPECT_TRUE(TextCursorPastBottom());
+    // A wrap past the last cell draws nothing more either.
     LocateText(row.lastRow, g.textColumns);
+    EXPECT_FALSE(TextCursorPastBottom());
+    const std::vector<std::uint8_t> before(ScreenPixels().begin(), ScreenPixels().end());
     PrintText("ab", LineEnd::Without);
+    PrintText("cd");
     EXPECT_EQ(TextCellCharacter(row.lastRow, g.textColumns), 'a');
-    EXPECT_EQ(TextCellCharacter(1, 1), 'b');
-    EXPECT_EQ(TextCursorRow(), 1);
-    EXPECT_EQ(TextCursorColumn(), 2);
-    // Apart from the two cells written, every pixel is where it was.
-    const std::size_t cellBytes = static_cast<std::size_t>(g.cellHeight) * g.width;
+    EXPECT_EQ(TextCellCharacter(1, 1), ' ');
+    EXPECT_TRUE(TextCursorPastBottom());
+    EXPECT_EQ(TextCursorRow(), row.lastRow);
+    // Apart from the cell of the "a", every pixel is where it was.
     std::vector<std::uint8_t> now(ScreenPixels().begin(), ScreenPixels().end());
+    const std::size_t cellStart = static_cast<std::size_t>(row.lastRow - 1) * g.cellHeight * g.width +
+                                  static_cast<std::size_t>(g.width - g.cellWidth);
     for (int y = 0; y < g.cellHeight; ++y) {
-      std::size_t a = static_cast<std::size_t>(y) * g.width;
-      std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(a), g.cellWidth,
-                  expected.begin() + static_cast<std::ptrdiff_t>(a));
-      std::size_t z = (row.lastRow - 1) * cellBytes + a + static_cast<std::size_t>(g.width - g.cellWidth);
-      std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(z), g.cellWidth,
-                  expected.begin() + static_cast<std::ptrdiff_t>(z));
+      const auto at = static_cast<std::ptrdiff_t>(cellStart + static_cast<std::size_t>(y) * g.width);
+      std::copy_n(before.begin() + at, g.cellWidth, now.begin() + at);
     }
-    EXPECT_TRUE(now == expected);
+    EXPECT_TRUE(now == before);
     if (row.softKeys) {
       EXPECT_EQ(RowText(g.textRows).substr(0, 8), "1EINS   ");
     }
