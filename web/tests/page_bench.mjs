@@ -24,7 +24,7 @@ for (const name of ["index.html", "page.css", "page.js", "pixmora.js", "pixmora.
 }
 console.log(`page, gzip -9: ${kib(total)}`);
 
-const server = await Serve(webBuild);
+const server = await Serve(path.join(webBuild, "page"));
 const browser = await LaunchChromium(chromium);
 try {
   // Load to banner: a new page each time, the folder already in the storage.
