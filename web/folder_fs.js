@@ -95,8 +95,21 @@ mergeInto(LibraryManager.library, {
       });
       ops.file = Object.assign({}, table.file.node, {
         setattr(node, attr) {
-          MEMFS.node_ops.setattr(node, attr);
-          PIXFS.Mark(node, attr.size === undefined ? 0 : attr.size, 0);
+          // A file cut shorter (a record taken back) keeps its room: the
+          // in-memory file system would copy the whole file to the new size, and
+          // again on the next append. The bytes cut off are cleared, as a file
+          // grown again must read them as zeros.
+          const size = attr.size;
+          if (size !== undefined && node.contents && node.contents.subarray && size <= node.contents.length) {
+            if (size < node.usedBytes) node.contents.fill(0, size, node.usedBytes);
+            node.usedBytes = size;
+            const rest = Object.assign({}, attr);
+            delete rest.size;
+            MEMFS.node_ops.setattr(node, rest);
+          } else {
+            MEMFS.node_ops.setattr(node, attr);
+          }
+          PIXFS.Mark(node, size === undefined ? 0 : size, 0);
         },
       });
       ops.stream = Object.assign({}, table.file.stream, {
