@@ -106,10 +106,10 @@ export async function CanvasMatchesSnapshot(page, snapshotPng) {
       for (let x = 0; x < canvas.width; ++x) {
         const a = (y * canvas.width + x) * 4;
         const b = (row * image.width + Math.floor(x / scale)) * 4;
-        if (shown[a] != expected[b] || shown[a + 1] != expected[b + 1] || shown[a + 2] != expected[b + 2]) ++wrong;
+        if (shown[a] !== expected[b] || shown[a + 1] !== expected[b + 1] || shown[a + 2] !== expected[b + 2]) ++wrong;
       }
     }
-    return wrong == 0 ? "" : `${wrong} pixels differ`;
+    return wrong === 0 ? "" : `${wrong} pixels differ`;
   }, data);
   if (result !== "") console.log("  " + result);
   return result === "";
@@ -130,10 +130,10 @@ export async function PngsMatch(page, first, second) {
       decoded.push(context.getImageData(0, 0, image.width, image.height));
     }
     const [a, b] = decoded;
-    if (a.width != b.width || a.height != b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+    if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
     let wrong = 0;
-    for (let i = 0; i < a.data.length; ++i) if (a.data[i] != b.data[i]) ++wrong;
-    return wrong == 0 ? "" : `${wrong} bytes differ`;
+    for (let i = 0; i < a.data.length; ++i) if (a.data[i] !== b.data[i]) ++wrong;
+    return wrong === 0 ? "" : `${wrong} bytes differ`;
   }, urls);
   if (result !== "") console.log("  " + result);
   return result === "";
