@@ -67,7 +67,10 @@ ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string&
   ExportOutcome replayed = ReplayPicture(picturePath);
   if (replayed.result != ExportResult::kWritten) return replayed;
   const RgbPicture thumbnail = ReduceFrame(CurrentFrame(), size);
-  if (int code = WriteRgbPngFile(pngPath, thumbnail.width, thumbnail.height, thumbnail.rgb)) {
+  // A file manager makes the output file itself and reads the thumbnail from
+  // that very file (tumbler through the descriptor it holds), so an existing
+  // one is written into, never renamed over.
+  if (int code = WriteRgbPngFile(pngPath, thumbnail.width, thumbnail.height, thumbnail.rgb, FileRole::kCallersOutput)) {
     return {ExportResult::kWriteFailed, code};
   }
   return {};

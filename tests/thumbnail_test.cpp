@@ -2,7 +2,10 @@
 // are worked out by hand, and the whole program as a file manager runs it.
 #include "exporter/thumbnail.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -147,6 +150,57 @@ TEST(ThumbnailTest, ProgramWritesTheReducedPictureUnderAnyName) {
         ASSERT_EQ(thumbnail->At(x, y), expected) << "at " << x << "," << y;
       }
     }
+  }
+}
+
+// tumbler and GNOME's factory make the output file themselves and read the
+// thumbnail from it, tumbler through the descriptor it still holds: the file
+// must be theirs afterwards too, whatever it held, and keep what it held when
+// the picture fails.
+TEST(ThumbnailTest, ProgramWritesIntoTheCallersOwnFile) {
+  struct Row {
+    const char* label;
+    const char* picture;
+    std::string before;
+    bool thumbnail;
+  } rows[] = {
+      {"empty, as tumbler makes it", "HAUS.PXM", "", true},
+      {"longer than the thumbnail", "HAUS.PXM", std::string(100000, 'x'), true},
+      {"a failing picture", "FREMD.PXM", "alt", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("thumbnail-callers");
+    fs::copy_file(Sample("HAUS.PXM"), dir / "HAUS.PXM");
+    test::WriteFileBytes(dir / "FREMD.PXM", "Hallo\r\n");
+    const fs::path output = dir / "tumbler-AB12CD.png";
+    test::WriteFileBytes(output, row.before);
+    const int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held, &before), 0);
+    ProgramResult result = Pxrender(dir, {"--thumbnail", "64", row.picture, output.string()});
+    EXPECT_EQ(result.exitStatus, row.thumbnail ? 0 : 1) << result.stderrText;
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // What the caller reads through its own descriptor.
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(held, buffer, sizeof buffer)) > 0;)
+      seen.append(buffer, static_cast<std::size_t>(got));
+    ::close(held);
+    EXPECT_EQ(seen, test::ReadFileBytes(output));
+    if (row.thumbnail) {
+      std::optional<RgbImage> thumbnail = ReadPng(output);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->width, 64);
+      EXPECT_EQ(thumbnail->height, 48);
+    } else {
+      EXPECT_EQ(seen, row.before);
+    }
+    // Nothing beside it: no temporary, no copy of the old bytes.
+    EXPECT_EQ(test::FileNames(dir.path()), (std::vector<std::string>{"FREMD.PXM", "HAUS.PXM", "tumbler-AB12CD.png"}));
   }
 }
 
