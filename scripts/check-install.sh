@@ -24,6 +24,7 @@ expected_files() {
     "$prefix/share/doc/pixmora/samples/REGENBOG.PXM" \
     "$prefix/share/man/man1/pxedit.1" "$prefix/share/man/man1/pxnew.1" "$prefix/share/man/man1/pxrender.1" \
     "$prefix/share/mime/packages/pixmora.xml" "$prefix/share/thumbnailers/pixmora.thumbnailer" \
+    "$prefix/share/metainfo/org.pixmora.pixmora.metainfo.xml" \
     "$prefix/share/applications/pxedit.desktop" "$prefix/share/applications/pxnew.desktop"
   for size in 16 22 24 32 48 64 128 256; do
     echo "$prefix/share/icons/hicolor/${size}x$size/apps/pixmora.png"
