@@ -22,6 +22,16 @@ set(PIXMORA_HOMEPAGE "https://pixmora.org/" CACHE STRING "Pixmora's web site, en
 option(PIXMORA_DEBIAN_PACKAGE "Install the files as the Debian package holds them" OFF)
 
 install(TARGETS pxedit pxnew pxrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(PIXMORA_DEBIAN_PACKAGE)
+  # Stripped as Debian strips its packages' programs: no symbols, and no
+  # .comment, the compiler's name that its start-up files bring along.
+  install(CODE [[
+    foreach(program pxedit pxnew pxrender)
+      execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  ]])
+endif()
 set(PIXMORA_MAN_PAGES pxedit.1 pxnew.1 pxrender.1)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${PIXMORA_DOC_DIR})
@@ -117,7 +127,6 @@ pxrender turns one into a PNG image, a timelapse GIF or a thumbnail.\n\
 The package makes .PXM a file type of the desktop, with thumbnails in the\n\
 file managers and menu entries that open a picture on a double-click.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PIXMORA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PIXMORA_HOMEPAGE}")

@@ -4,9 +4,10 @@
 # must bring in every library the programs need (so the package's dependencies
 # are complete), pxnew and pxedit must run headless and pxrender must render an
 # installed sample; then, with a desktop's own tools added (shared-mime-info,
-# GIO, xdg-utils, desktop-file-utils), scripts/check-desktop.sh checks the
-# installed file type, thumbnailer, menu entries, icons and the README's
-# images. Needs root and Debian's package servers; takes a few
+# GIO, xdg-utils, desktop-file-utils, appstream), scripts/check-desktop.sh checks the
+# installed file type, thumbnailer, menu entries, icons, AppStream metadata and
+# the README's images; last, with tumbler and GNOME's thumbnail factory,
+# scripts/check-thumbnailers.sh has both make a thumbnail of a picture. Needs root and Debian's package servers; takes a few
 # minutes, so it is run by hand (`make package-check`), not by `make test`.
 #   scripts/check-package.sh pixmora_VERSION_ARCH.deb
 set -euo pipefail
@@ -19,6 +20,7 @@ deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 root="$(mktemp -d)"
 cleanup() {
   umount "$root/proc" 2>/dev/null || true
+  umount "$root" 2>/dev/null || true
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -29,7 +31,11 @@ rm -f "$root.log"
 cp /etc/resolv.conf "$root/etc/"
 cp "$deb" "$root/tmp/"
 mkdir "$root/tmp/checks"
-cp "$(dirname "$0")/check-desktop.sh" "$(dirname "$0")/checks.sh" "$root/tmp/checks/"
+cp "$(dirname "$0")/check-desktop.sh" "$(dirname "$0")/check-thumbnailers.sh" "$(dirname "$0")/checks.sh" \
+  "$root/tmp/checks/"
+# bubblewrap, which GNOME's thumbnail factory runs the thumbnailer in, needs
+# the root it starts from to be a mount point.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 
 chroot "$root" /bin/bash -euo pipefail -c '
@@ -52,7 +58,13 @@ chroot "$root" /bin/bash -euo pipefail -c '
   # The desktop tools come after the package, so their triggers take in its
   # file type and icons as they would on a desktop.
   apt-get install -y -q --no-install-recommends shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils file \
+    appstream \
     >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
   INSTALLED=1 /tmp/checks/check-desktop.sh - /usr/share/doc/pixmora
+  # The file managers' thumbnail services, each asked for a thumbnail as a
+  # file manager asks: tumbler, and GNOME'"'"'s factory with its bubblewrap.
+  apt-get install -y -q --no-install-recommends tumbler dbus bubblewrap python3-gi gir1.2-gnomedesktop-3.0 \
+    >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+  /tmp/checks/check-thumbnailers.sh /tmp/work/bild/mein.pxm
 '
 echo "check-package: $(basename "$deb") installs and runs on a clean Debian 12"
