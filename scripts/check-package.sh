@@ -30,9 +30,9 @@ debootstrap --variant=minbase bookworm "$root" >"$root.log" 2>&1 || { cat "$root
 rm -f "$root.log"
 cp /etc/resolv.conf "$root/etc/"
 cp "$deb" "$root/tmp/"
-mkdir "$root/tmp/checks"
+mkdir "$root/root/checks"
 cp "$(dirname "$0")/check-desktop.sh" "$(dirname "$0")/check-thumbnailers.sh" "$(dirname "$0")/checks.sh" \
-  "$root/tmp/checks/"
+  "$root/root/checks/"
 # bubblewrap, which GNOME's thumbnail factory runs the thumbnailer in, needs
 # the root it starts from to be a mount point.
 mount --bind "$root" "$root"
@@ -60,11 +60,11 @@ chroot "$root" /bin/bash -euo pipefail -c '
   apt-get install -y -q --no-install-recommends shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils file \
     appstream \
     >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
-  INSTALLED=1 /tmp/checks/check-desktop.sh - /usr/share/doc/pixmora
+  INSTALLED=1 /root/checks/check-desktop.sh - /usr/share/doc/pixmora
   # The file managers' thumbnail services, each asked for a thumbnail as a
   # file manager asks: tumbler, and GNOME'"'"'s factory with its bubblewrap.
   apt-get install -y -q --no-install-recommends tumbler dbus bubblewrap python3-gi gir1.2-gnomedesktop-3.0 \
     >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
-  /tmp/checks/check-thumbnailers.sh /tmp/work/bild/mein.pxm
+  /root/checks/check-thumbnailers.sh /tmp/work/bild/mein.pxm
 '
 echo "check-package: $(basename "$deb") installs and runs on a clean Debian 12"
