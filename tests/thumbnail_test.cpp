@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
+#include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 
 namespace pxm {
@@ -201,6 +203,41 @@ TEST(ThumbnailTest, ProgramWritesIntoTheCallersOwnFile) {
     }
     // Nothing beside it: no temporary, no copy of the old bytes.
     EXPECT_EQ(test::FileNames(dir.path()), (std::vector<std::string>{"FREMD.PXM", "HAUS.PXM", "tumbler-AB12CD.png"}));
+  }
+}
+
+// The icon is the middle square of the screen, colour 0 transparent: a left
+// band outside the square never shows, and a pixel half on the picture is
+// half covered, in the picture's colour alone.
+TEST(ThumbnailTest, IconIsTheMiddleSquareOnATransparentBackground) {
+  ScratchDir dir("icon");
+  std::string picture = test::PictureHeaderBytes("Symbol");
+  // Red left of the square; white over its top half and over the top half of
+  // the next icon row (screen rows 240 to 254 of 240 to 269).
+  for (const char* box : {" 0 , 0 , 79 , 479 , 4 ", " 80 , 0 , 559 , 239 , 15 ", " 80 , 240 , 559 , 254 , 15 "}) {
+    picture += test::CrLfLines({"L", box, "j", "j"});
+  }
+  test::WriteFileBytes(dir / "SYMBOL.PXM", picture);
+  ASSERT_EQ(ExportIcon((dir / "SYMBOL.PXM").string(), (dir / "icon.png").string(), 16).result, ExportResult::kWritten);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "icon.png").c_str()));
+  ASSERT_EQ(image.width, 16u);
+  ASSERT_EQ(image.height, 16u);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)) * 4];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  };
+  for (int x = 0; x < 16; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(pixel(x, 0), 0xffffffffu);
+    EXPECT_EQ(pixel(x, 7), 0xffffffffu);
+    EXPECT_EQ(pixel(x, 8), 0xffffff80u);
+    EXPECT_EQ(pixel(x, 9) & 0xff, 0u);
+    EXPECT_EQ(pixel(x, 15) & 0xff, 0u);
   }
 }
 
