@@ -61,8 +61,9 @@ chroot "$root" /bin/bash -euo pipefail -c '
     appstream \
     >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
   INSTALLED=1 /root/checks/check-desktop.sh - /usr/share/doc/pixmora
-  # The file managers' thumbnail services, each asked for a thumbnail as a
-  # file manager asks: tumbler, and GNOME'"'"'s factory with its bubblewrap.
+  # The thumbnail services of the file managers, each asked for a thumbnail
+  # as a file manager asks: tumbler, and the GNOME factory with bubblewrap.
+  # (No apostrophe in here: this script is one quoted word.)
   apt-get install -y -q --no-install-recommends tumbler dbus bubblewrap python3-gi gir1.2-gnomedesktop-3.0 \
     >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
   /root/checks/check-thumbnailers.sh /tmp/work/bild/mein.pxm

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
   groff-base
-  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin file
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin file appstream
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
