@@ -4,11 +4,12 @@
 # must bring in every library the programs need (so the package's dependencies
 # are complete), pxnew and pxedit must run headless and pxrender must render an
 # installed sample; then, with a desktop's own tools added (shared-mime-info,
-# GIO, xdg-utils, desktop-file-utils, appstream), scripts/check-desktop.sh checks the
-# installed file type, thumbnailer, menu entries, icons, AppStream metadata and
-# the README's images; last, with tumbler and GNOME's thumbnail factory,
-# scripts/check-thumbnailers.sh has both make a thumbnail of a picture. Needs root and Debian's package servers; takes a few
-# minutes, so it is run by hand (`make package-check`), not by `make test`.
+# GIO, xdg-utils, desktop-file-utils, appstream), scripts/check-desktop.sh
+# checks the installed file type, thumbnailer, menu entries, icons, AppStream
+# metadata and the README's images; last, with tumbler and GNOME's thumbnail
+# factory installed, scripts/check-thumbnailers.sh has both make a thumbnail
+# of a picture. Needs root and Debian's package servers; takes a few minutes,
+# so it is run by hand (`make package-check`), not by `make test`.
 #   scripts/check-package.sh pixmora_VERSION_ARCH.deb
 set -euo pipefail
 
@@ -19,8 +20,6 @@ fi
 deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 root="$(mktemp -d)"
 cleanup() {
-  umount "$root/proc" 2>/dev/null || true
-  umount "$root" 2>/dev/null || true
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -33,12 +32,12 @@ cp "$deb" "$root/tmp/"
 mkdir "$root/root/checks"
 cp "$(dirname "$0")/check-desktop.sh" "$(dirname "$0")/check-thumbnailers.sh" "$(dirname "$0")/checks.sh" \
   "$root/root/checks/"
-# bubblewrap, which GNOME's thumbnail factory runs the thumbnailer in, needs
-# the root it starts from to be a mount point.
-mount --bind "$root" "$root"
-mount -t proc proc "$root/proc"
-
-chroot "$root" /bin/bash -euo pipefail -c '
+# The clean root is entered with bubblewrap rather than chroot: inside a
+# chroot the kernel refuses the namespaces that GNOME's thumbnail factory
+# runs its thumbnailers in (bubblewrap again). The machine's own /proc, whole,
+# lets that inner bubblewrap mount a /proc of its own.
+bwrap --bind "$root" / --bind /proc /proc --dev /dev --unshare-ipc --unshare-uts --die-with-parent \
+  --cap-add ALL --setenv HOME /root /bin/bash -euo pipefail -c '
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null
   apt-get install -y -q "/tmp/'"$(basename "$deb")"'" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }

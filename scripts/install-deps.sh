@@ -31,8 +31,8 @@ if [ "${1:-}" = "--packaging" ]; then
 fi
 if [ "${1:-}" = "--package-check" ]; then
   # debootstrap makes the clean machine that scripts/check-package.sh
-  # installs the package on.
-  packages+=(debootstrap)
+  # installs the package on, bubblewrap enters it.
+  packages+=(debootstrap bubblewrap)
 fi
 
 missing=()
