@@ -20,6 +20,9 @@ fi
 deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 root="$(mktemp -d)"
 cleanup() {
+  # debootstrap mounts /proc in the root while it works; a run stopped then
+  # leaves it mounted.
+  umount "$root/proc" 2>/dev/null || true
   rm -rf "$root"
 }
 trap cleanup EXIT
