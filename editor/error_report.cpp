@@ -35,10 +35,13 @@ void ErrorReport(int code) {
     CloseChannel(channel);
 
     // On the screen as it is: after "Suche Datei..." the first line follows on the
-    // same row.
-    PrintText("Fehler aufgetreten.");
-    PrintText("Fehler wurde in der Kestrix-Datei gespeichert.");
-    PrintText("Benutzen Sie Kestrix, um ihn zu analysieren.");
+    // same row. A graphics screen does not scroll, so a line that would start
+    // below its last row starts at the top instead, where it can be read.
+    for (const char* line : {"Fehler aufgetreten.", "Fehler wurde in der Kestrix-Datei gespeichert.",
+                             "Benutzen Sie Kestrix, um ihn zu analysieren."}) {
+      if (TextCursorPastBottom()) LocateText(1, 1);
+      PrintText(line);
+    }
     while (PollKey().empty()) {
     }
     PrintText("");
