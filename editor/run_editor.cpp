@@ -7,6 +7,7 @@
 #include "editor/editor_state.h"
 #include "editor/error_report.h"
 #include "editor/start_up.h"
+#include "editor/window_title.h"
 #include "editor/work_file.h"
 #include "services/errors.h"
 #include "services/program_end.h"
@@ -18,6 +19,7 @@ void RunEditor(const std::optional<std::string>& givenFileName) {
   // The report is armed before the banner, so every failure from here on, of the
   // screen, the keyboard or a file, ends in it.
   try {
+    ShowEditorTitle();
     if (givenFileName) {
       // The name is the file's own, as it stands in its folder: saves go back to
       // that very file, so it is neither checked nor upper-cased as an entry is.

@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
+#include "editor/window_title.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -63,6 +64,7 @@ void CheckPictureHeader(StartPace pace) {
   switch (CheckPictureFile(1, PictureInCurrentFolder(editor.fileName), editor.lineBuffer)) {
     case PictureKind::Pixmora10:
       PrintText("Datei gefunden. Pixmora 1.0 Datei.");
+      ShowEditorTitle();
       if (pace == StartPace::kAsking) WaitForKey();
       return;
     case PictureKind::WrongVersion: PrintText("Datei gefunden, aber falsche Version."); break;
