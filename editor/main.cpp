@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "editor/error_report.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
 #include "services/command_line.h"
@@ -34,11 +35,11 @@ int main(int argc, char** argv) {
     return status;
   }
   std::optional<std::string> fileName;
-  if (!picture.empty()) {
-    fileName = pxm::EnterPictureFolder(picture);
-    if (!fileName) return pxm::kUsageStatus;
-  }
+  std::string failure;
+  if (!picture.empty()) fileName = pxm::EnterPictureFolder(picture, failure);
   pxm::EndOnSignals();
   pxm::StartDisplay("pxedit");
+  // Said on standard error already; the window says it too.
+  if (!picture.empty() && !fileName) pxm::EndWithStartFailure(failure, pxm::kUsageStatus);
   pxm::RunEditor(fileName);
 }
