@@ -226,10 +226,10 @@ void SdlWindow::ToggleFullscreen() {
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeSdlWindow(std::string_view title) {
-  auto window = std::make_unique<SdlWindow>();
-  if (!window->Open(title)) return nullptr;
-  return window;
-}
-
 }  // namespace pxm
+
+extern "C" __attribute__((visibility("default"))) pxm::DisplayBackend* PixmoraOpenWindow(const char* title) {
+  auto window = std::make_unique<pxm::SdlWindow>();
+  if (!window->Open(title)) return nullptr;
+  return window.release();
+}
