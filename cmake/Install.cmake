@@ -19,8 +19,6 @@ set(PIXMORA_MAINTAINER "Pixmora <pixmora@example.org>" CACHE STRING "The package
 option(PIXMORA_DEBIAN_PACKAGE "Install the files as the Debian package holds them" OFF)
 
 install(TARGETS pxedit pxnew pxrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The window module, which the programs look for beside their own folder.
-install(TARGETS pxm_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pixmora)
 set(PIXMORA_MAN_PAGES pxedit.1 pxnew.1 pxrender.1)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${PIXMORA_DOC_DIR})

@@ -205,7 +205,14 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT: return keys_.TextInput(event.text);
     case SDL_MOUSEBUTTONDOWN: {
       if (event.button.button != SDL_BUTTON_LEFT) return false;
-      const std::optional<PointerPress> pixel = picture_.FramePixelAt(event.button.x, event.button.y);
+      // The pointer is given in the window's points, the picture stands in its
+      // surface's pixels; on a high-resolution desktop the two differ.
+      int width = 0, height = 0;
+      SDL_GetWindowSize(window_, &width, &height);
+      const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr || width <= 0 || height <= 0) return false;
+      const std::optional<PointerPress> pixel =
+          picture_.FramePixelAt(event.button.x * surface->w / width, event.button.y * surface->h / height);
       if (!pixel) return false;
       PushPointer(pixel->x, pixel->y);
       return true;
