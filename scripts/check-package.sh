@@ -46,7 +46,7 @@ chroot "$root" /bin/bash -euo pipefail -c '
   mkdir /tmp/work/bild && cp /usr/share/doc/pixmora/samples/HAUS.PXM /tmp/work/bild/mein.pxm
   printf "{Right 10} {F5}{Esc}x" | PXM_DISPLAY=headless pxedit /tmp/work/bild/mein.pxm >/dev/null
   [ -f /tmp/work/bild/NEWLINE.DAT ] && ! cmp -s /tmp/work/bild/mein.pxm /usr/share/doc/pixmora/samples/HAUS.PXM
-  # The window module loads, with SDL from the package'"'"'s dependencies: without a
+  # The window module loads, with SDL from the dependencies of the package: without a
   # display it is the module that says there is none.
   { env -u DISPLAY -u WAYLAND_DISPLAY PXM_DISPLAY=window pxedit </dev/null 2>&1 || true; } | grep -q "Kein Bildschirm gefunden"
   pxrender /usr/share/doc/pixmora/samples/HAUS.PXM haus.png
