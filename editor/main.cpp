@@ -22,7 +22,8 @@ constexpr char kHelp[] =
     "dieses Bild sofort geöffnet, ohne Namensabfrage, und im Ordner des Bildes\n"
     "gearbeitet: Arbeitsdatei und Speichern dort, unter dem Namen der Datei.\n"
     "Pixmoras Zusatz: Strg+Z (Ctrl+Z) nimmt die letzte Zeichnung zurück,\n"
-    "Strg+Y (Ctrl+Y) holt sie wieder.\n"
+    "Strg+Y (Ctrl+Y) holt sie wieder; ein Klick ins Bild führt den Cursor dorthin.\n"
+    "Das Schließen des Fensters fragt wie Esc, ob gespeichert werden soll.\n"
     "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n";
