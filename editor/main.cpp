@@ -6,8 +6,8 @@
 #include "editor/error_report.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
-#include "services/command_line.h"
-#include "services/program_end.h"
+#include "program/command_line.h"
+#include "program/program_end.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "editor/start_up.h"
 #include "editor/window_title.h"
 #include "editor/work_file.h"
+#include "program/program_end.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 
 namespace pxm {

@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "services/program_end.h"
-
 namespace pxm {
 namespace {
 
@@ -19,6 +17,8 @@ std::string& ShownTitle() {
   static std::string title;
   return title;
 }
+
+DisplayEndedHandler displayEnded = nullptr;
 
 }  // namespace
 
@@ -40,12 +40,15 @@ void SetDisplayTitle(std::string_view utf8Title) {
   Display().SetTitle(utf8Title);
 }
 
+void OnDisplayEnded(DisplayEndedHandler handler) { displayEnded = handler; }
+
 void EndIfDisplayEnded() {
-  switch (Display().Ended()) {
-    case DisplayEnd::None: return;
-    case DisplayEnd::SwitchedOff: EndProgram(kSwitchedOffStatus);
-    case DisplayEnd::Failed: EndProgram(2);
-  }
+  const DisplayEnd end = Display().Ended();
+  if (end == DisplayEnd::None) return;
+  if (displayEnded != nullptr) displayEnded(end);
+  // Only a program without the runtime gets here, and a key read must not go on
+  // on a display that has ended.
+  throw std::logic_error("the display ended with no program runtime to end the program");
 }
 
 }  // namespace pxm

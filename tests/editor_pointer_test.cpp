@@ -9,7 +9,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/window_title.h"
-#include "services/program_end.h"
+#include "program/program_end.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
