@@ -121,8 +121,8 @@ TEST_F(WindowEditorTest, TitleNamesThePictureAndMarksUnsavedChanges) {
       ASSERT_TRUE(Keys(row.keys));
     }
     std::string names;
-    const std::string expected = "WM_NAME(COMPOUND_TEXT) = \"" + row.title + "\"\n_NET_WM_NAME(UTF8_STRING) = \"" +
-                                 row.title + "\"\n";
+    const std::string expected =
+        "WM_NAME(COMPOUND_TEXT) = \"" + row.title + "\"\n_NET_WM_NAME(UTF8_STRING) = \"" + row.title + "\"\n";
     for (int attempt = 0; attempt < 50 && names != expected; ++attempt) {
       std::this_thread::sleep_for(100ms);
       names = Tool({"xprop", "-id", window, "WM_NAME", "_NET_WM_NAME"}).value_or("");
