@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor/editor_state.h"
+#include "editor/own_files.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "services/errors.h"
@@ -23,7 +24,7 @@ void ErrorReport(int code) {
     // lowest free one.
     editor.errorFileNumber = static_cast<float>(LowestFreeChannel());
     const int channel = static_cast<int>(editor.errorFileNumber);
-    OpenChannel(channel, "error.dat", ChannelMode::Output, NameFrom::kProgram);
+    OpenChannel(channel, kErrorReportName, ChannelMode::Output, NameFrom::kProgram);
     WriteNumberLine(channel, static_cast<float>(code));
     // The editor has no numbered lines.
     WriteNumberLine(channel, 0);

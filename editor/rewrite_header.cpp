@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/editor_state.h"
+#include "editor/own_files.h"
 #include "editor/kept_screen.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
@@ -20,7 +21,7 @@
 namespace pxm {
 namespace {
 
-constexpr std::string_view kTemporaryFile = "TEST.DAT";
+constexpr std::string_view kTemporaryFile = kHeaderScratchName;
 
 // One header line: read whole into the first variable, then the second written
 // in its place (the same variable for a line that passes through).

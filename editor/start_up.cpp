@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
+#include "files/link_rule.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -39,9 +40,16 @@ std::optional<std::string> EnterPictureFolder(std::string_view path) {
     std::cerr << "pxedit: " << path << ": der Name hat Zeichen, die Pixmora nicht schreiben kann\n";
     return std::nullopt;
   }
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+  if (folder.empty()) return fileName;
+  // The folder is entered by the links the rule for the user's names follows,
+  // so another user's link on the way in a shared folder leads nowhere.
+  std::string entered;
+  int code = FollowUserLinks(folder, entered);
+  if (code == 0 && ::chdir(entered.c_str()) != 0) {
     // A folder that is missing is a path not found, as for any file in it.
-    const int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+    code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  }
+  if (code != 0) {
     std::cerr << "pxedit: " << folder << ": Fehler " << code << ": " << ErrorName(code) << "\n";
     return std::nullopt;
   }
