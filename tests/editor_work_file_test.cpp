@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,6 +243,114 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   EXPECT_EQ(ReadFileBytes(dir / "FARBEN.PXM"), farben);
   EXPECT_EQ(FileNames(dir.path()),
             (std::vector<std::string>{"FARBEN.PXM", "HAUS.PXM", "NEWLINE.BAK", "NEWLINE.DAT", "error.dat"}));
+}
+
+// A picture a running editor has open is not replaced by pxnew: it ends with
+// 55, and the picture and the work file stay as they were, also after a save
+// of the editor's has put a new file under the picture's name. The editor is
+// held (the preload shim stops it) at its first file call after the keys
+// before the hold: before its quick save, and after it.
+TEST(TwoEditorsTest, PxnewRefusesAPictureARunningEditorHasOpenWith55) {
+  const std::string load = "xhaus{Enter}xxx";
+  const std::string newPicture = "xhaus{Enter}Neu{Enter}Leer{Enter}xx";
+  const std::string drawn = kPicture + PointRecords({{0, 0, 1}});
+  struct Row {
+    const char* label;
+    std::string beforeHold;
+    std::string picture;  // HAUS.PXM while the editor is held
+  };
+  const Row rows[] = {{"as loaded", load + " ", kPicture}, {"after a quick save", load + " {F5}", drawn}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("pxnew-editor");
+    ScratchDir logDir("pxnew-editor-log");
+    auto shim = [&](const fs::path& folder, long at) {
+      return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                                              {"PXM_FAULT_DIR", fs::canonical(folder).string()},
+                                                              {"PXM_FAULT_AT", std::to_string(at)},
+                                                              {"PXM_FAULT_MODE", "signal"},
+                                                              {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+                                                              {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                                                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    };
+    long calls = 0;
+    {
+      ScratchDir rehearsal("pxnew-editor-rehearsal");
+      WriteFileBytes(rehearsal / "HAUS.PXM", kPicture);
+      RunProgram(PXEDIT_PATH, row.beforeHold, rehearsal.path(), {}, shim(rehearsal.path(), 0));
+      const std::string log = ReadFileBytes(logDir / "calls");
+      calls = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
+      ASSERT_GT(calls, 0);
+    }
+    WriteFileBytes(dir / "HAUS.PXM", kPicture);
+    WriteFileBytes(dir / "keys.txt", row.beforeHold + " {Esc}jx");
+    pid_t running = ::fork();
+    if (running == 0) {
+      if (::chdir(dir.path().c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
+          !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+        ::_exit(126);
+      }
+      ::setenv("PXM_DISPLAY", "headless", 1);
+      for (const auto& [name, value] : shim(dir.path(), calls + 1)) ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(running, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(running, &status, WUNTRACED), running);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the editor ended before its hold";
+    fs::remove(dir / "keys.txt");
+    const std::string workFile = ReadFileBytes(dir / "NEWLINE.DAT");
+    EXPECT_EQ(workFile, drawn);
+
+    ProgramResult creator = RunProgram(PXNEW_PATH, newPicture, dir.path());
+    EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), row.picture);
+    EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), workFile);
+    ::kill(running, SIGCONT);
+    ASSERT_EQ(::waitpid(running, &status, 0), running);
+    EXPECT_EQ(creator.exitStatus, 1);
+    EXPECT_NE(creator.stderrText.find("pxnew: Fehler 55: Datei bereits geöffnet (HAUS.PXM)"), std::string::npos)
+        << creator.stderrText;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The editor went on from where it was held and saved what it drew.
+    const std::string saved = ReadFileBytes(dir / "HAUS.PXM");
+    EXPECT_TRUE(saved.starts_with(drawn) && saved != kPicture) << saved;
+    EXPECT_TRUE(ReadFileBytes(dir / "NEWLINE.DAT").starts_with(workFile));
+    // Once the editor has ended, the picture is pxnew's to replace.
+    EXPECT_EQ(RunProgram(PXNEW_PATH, newPicture, dir.path()).exitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(dir / "HAUS.PXM").ends_with("\r\nNeu\r\nLeer\r\n12\r\n"));
+  }
+}
+
+// Only a file system without locks (EINVAL, ENOLCK, ENOSYS, EOPNOTSUPP) lets
+// the editor run unguarded; any other failure of the lock call ends the start
+// in the error report, the picture as it was.
+TEST(WorkFileLockTest, OnlyAFileSystemWithoutLocksRunsUnguarded) {
+  struct Row {
+    int failure;
+    int code;  // 0: the session runs and saves
+  };
+  const Row rows[] = {{EINVAL, 0}, {ENOLCK, 0}, {ENOSYS, 0}, {EOPNOTSUPP, 0},
+                      {EIO, 57},   {EBADF, 57}, {EINTR, 57}, {ENOMEM, 7}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("errno " + std::to_string(row.failure));
+    ScratchDir dir("pxedit-lock-fails");
+    WriteFileBytes(dir / "HAUS.PXM", kPicture);
+    ProgramResult result = RunProgram(PXEDIT_PATH, "xhaus{Enter}xxx {F5}{Esc}xx", dir.path(), {},
+                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                       {"PXM_FAULT_LOCK_ERRNO", std::to_string(row.failure)},
+                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    if (row.code == 0) {
+      EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+      EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture + PointRecords({{0, 0, 1}}));
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+      EXPECT_NE(result.stderrText.find("pxedit: Fehler " + std::to_string(row.code) + ":"), std::string::npos)
+          << result.stderrText;
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), CrLfLines({" " + std::to_string(row.code) + " ", " 0 ", "Pixmora", "1.0"}));
+      EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture);
+    }
+  }
 }
 
 }  // namespace
