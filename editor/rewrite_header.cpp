@@ -11,8 +11,8 @@
 #include <string>
 
 #include "editor/editor_state.h"
-#include "editor/own_files.h"
 #include "editor/kept_screen.h"
+#include "editor/own_files.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/fields.h"

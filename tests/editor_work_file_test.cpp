@@ -347,7 +347,8 @@ TEST(WorkFileLockTest, OnlyAFileSystemWithoutLocksRunsUnguarded) {
       EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
       EXPECT_NE(result.stderrText.find("pxedit: Fehler " + std::to_string(row.code) + ":"), std::string::npos)
           << result.stderrText;
-      EXPECT_EQ(ReadFileBytes(dir / "error.dat"), CrLfLines({" " + std::to_string(row.code) + " ", " 0 ", "Pixmora", "1.0"}));
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"),
+                CrLfLines({" " + std::to_string(row.code) + " ", " 0 ", "Pixmora", "1.0"}));
       EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture);
     }
   }

@@ -310,9 +310,11 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
       EXPECT_TRUE(whole(name, bytes) || std::count(copies.begin(), copies.end(), scenario.start.at(name)) > 0)
           << name << " is a mix without a copy";
     }
+    // The files the session writes in place all hold bytes, so an empty copy
+    // is a cut one.
     for (const std::string& copy : copies) {
       EXPECT_TRUE(std::any_of(scenario.start.begin(), scenario.start.end(), [&](const auto& file) {
-        return file.second == copy;
+        return !file.second.empty() && file.second == copy;
       })) << "a copy that is no whole old file";
     }
     Files after;

@@ -421,8 +421,9 @@ TEST(FileFaultsTest, TheProgramsOwnNamesAreAlwaysTheUsersOwnNewFiles) {
   WriteFileBytes(dir / "NEWLINE.DAT", planted);
   ::chmod((dir / "NEWLINE.DAT").c_str(), 0666);
   ::chmod((dir / "BILD.PXM").c_str(), 0666);
-  ProgramResult result = RunProgram("setpriv", load + " {F5}{Esc}xx", dir.path(),
-                                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXEDIT_PATH}, {}, kTimeLimit);
+  ProgramResult result =
+      RunProgram("setpriv", load + " {F5}{Esc}xx", dir.path(),
+                 {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXEDIT_PATH}, {}, kTimeLimit);
   EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
   EXPECT_NE(result.stderrText.find("pxedit: Fehler 70: Zugriff verweigert"), std::string::npos) << result.stderrText;
   EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), planted);
@@ -446,8 +447,13 @@ TEST(FileFaultsTest, TemporaryLeftByTwoFailuresIsRemovedByALaterRun) {
   };
   const std::string load = "xbild{Enter}xxx";
   const Row rows[] = {
-      {"the header rewrite's TEST.DAT", PXEDIT_PATH, {}, load + " {F3}1Neu{Enter}{Esc}{Esc}nxx", load + "{Esc}x",
-       "TEST.DAT", "."},
+      {"the header rewrite's TEST.DAT",
+       PXEDIT_PATH,
+       {},
+       load + " {F3}1Neu{Enter}{Esc}{Esc}nxx",
+       load + "{Esc}x",
+       "TEST.DAT",
+       "."},
       {"a batch output", PXRENDER_PATH, {"--outdir", "out", "BILD.PXM"}, "", "", "out/BILD.png", "out"},
   };
   for (const Row& row : rows) {
@@ -469,7 +475,8 @@ TEST(FileFaultsTest, TemporaryLeftByTwoFailuresIsRemovedByALaterRun) {
     long renameAt = 0;
     std::istringstream log(ReadFileBytes(logDir / "calls"));
     for (std::string line; renameAt == 0 && std::getline(log, line);) {
-      const bool target = line.ends_with(std::string(" ") + row.renamed) || line.ends_with(std::string("/") + row.renamed);
+      const bool target =
+          line.ends_with(std::string(" ") + row.renamed) || line.ends_with(std::string("/") + row.renamed);
       if (line.find(" rename ") != std::string::npos && target) renameAt = std::stol(line);
     }
     ASSERT_GT(renameAt, 0);
