@@ -162,6 +162,54 @@ TEST_F(WorkFileTest, LinkUnderTheWorkFilesNameIsReplacedNotFollowed) {
   EXPECT_FALSE(fs::exists("NEWLINE.BAK"));
 }
 
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// The preload shim set to stop a program (SIGSTOP) at file call at (from 1; 0
+// for none) in folder, each call logged to log.
+Env HoldingShim(const fs::path& folder, long at, const fs::path& log) {
+  return {{"LD_PRELOAD", FAULT_SHIM_PATH},
+          {"PXM_FAULT_DIR", fs::canonical(folder).string()},
+          {"PXM_FAULT_AT", std::to_string(at)},
+          {"PXM_FAULT_MODE", "signal"},
+          {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+          {"PXM_FAULT_LOG", log.string()},
+          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+// How many file calls pxedit makes on keys (which end without ending it), in a
+// folder of their own holding copies of the named files of folder.
+long RehearsedFileCalls(const std::string& keys, const fs::path& folder, std::initializer_list<const char*> names,
+                        const fs::path& log) {
+  ScratchDir rehearsal("pxedit-rehearsal");
+  for (const char* name : names) fs::copy_file(folder / name, rehearsal / name);
+  EXPECT_EQ(RunProgram(PXEDIT_PATH, keys, rehearsal.path(), {}, HoldingShim(rehearsal.path(), 0, log)).exitStatus, 3);
+  const std::string calls = ReadFileBytes(log);
+  fs::remove(log);
+  return static_cast<long>(std::count(calls.begin(), calls.end(), '\n'));
+}
+
+// Starts pxedit in folder on keys, held at file call at; returns its pid once
+// it is stopped there, or -1 when it ended before.
+pid_t StartEditorHeldAt(const fs::path& folder, const std::string& keys, long at, const fs::path& log) {
+  WriteFileBytes(folder / "keys.txt", keys);
+  const Env shim = HoldingShim(folder, at, log);
+  pid_t editor = ::fork();
+  if (editor == 0) {
+    if (::chdir(folder.c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
+        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+      ::_exit(126);
+    }
+    ::setenv("PXM_DISPLAY", "headless", 1);
+    for (const auto& [name, value] : shim) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  const bool held = editor > 0 && ::waitpid(editor, &status, WUNTRACED) == editor && WIFSTOPPED(status);
+  fs::remove(folder / "keys.txt");
+  return held ? editor : -1;
+}
+
 // Two editors in one folder, end to end: A draws on a large HAUS and is held
 // just before its quick save (the preload shim stops it at that file call); B
 // starts on FARBEN meanwhile and must end with 55 through the error report,
@@ -182,47 +230,14 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   const std::string load = "xhaus{Enter}xxx";
   const std::string drawing = " {Right} ";
   const std::string drawn = haus + PointRecords({{0, 0, 1}, {1, 0, 1}});
-  auto shim = [&](long at) {
-    return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                                            {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                                                            {"PXM_FAULT_AT", std::to_string(at)},
-                                                            {"PXM_FAULT_MODE", "signal"},
-                                                            {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
-                                                            {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-  };
   // The file calls of the start and the drawing, in a folder of their own: A is
   // held at the one after them, the first of the save.
-  long drawingCalls = 0;
-  {
-    ScratchDir rehearsal("pxedit-two-rehearsal");
-    for (const auto& name : {"HAUS.PXM", "NEWLINE.DAT"}) fs::copy_file(dir / name, rehearsal / name);
-    auto env = shim(0);
-    env[1].second = fs::canonical(rehearsal.path()).string();
-    ASSERT_EQ(RunProgram(PXEDIT_PATH, load + drawing, rehearsal.path(), {}, env).exitStatus, 3);
-    const std::string log = ReadFileBytes(logDir / "calls");
-    drawingCalls = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
-    ASSERT_GT(drawingCalls, 0);
-    fs::remove(logDir / "calls");
-  }
-
-  WriteFileBytes(dir / "a-keys.txt", load + drawing + "{F5}x{Esc}x");
-  pid_t first = ::fork();
-  if (first == 0) {
-    if (::chdir(dir.path().c_str()) != 0 || !std::freopen("a-keys.txt", "r", stdin) ||
-        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
-      ::_exit(126);
-    }
-    ::setenv("PXM_DISPLAY", "headless", 1);
-    for (const auto& [name, value] : shim(drawingCalls + 1)) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(first, 0);
+  const long drawingCalls =
+      RehearsedFileCalls(load + drawing, dir.path(), {"HAUS.PXM", "NEWLINE.DAT"}, logDir / "calls");
+  ASSERT_GT(drawingCalls, 0);
+  const pid_t first = StartEditorHeldAt(dir.path(), load + drawing + "{F5}x{Esc}x", drawingCalls + 1, logDir / "calls");
+  ASSERT_GT(first, 0) << "A ended before its save";
   int status = 0;
-  ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "A ended before its save";
-  fs::remove(dir / "a-keys.txt");
   const std::string backupOfA = ReadFileBytes(dir / "NEWLINE.BAK");
   EXPECT_EQ(backupOfA, kEarlierWork);
   EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), drawn);
@@ -264,42 +279,12 @@ TEST(TwoEditorsTest, PxnewRefusesAPictureARunningEditorHasOpenWith55) {
     SCOPED_TRACE(row.label);
     ScratchDir dir("pxnew-editor");
     ScratchDir logDir("pxnew-editor-log");
-    auto shim = [&](const fs::path& folder, long at) {
-      return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                                              {"PXM_FAULT_DIR", fs::canonical(folder).string()},
-                                                              {"PXM_FAULT_AT", std::to_string(at)},
-                                                              {"PXM_FAULT_MODE", "signal"},
-                                                              {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
-                                                              {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                                                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    };
-    long calls = 0;
-    {
-      ScratchDir rehearsal("pxnew-editor-rehearsal");
-      WriteFileBytes(rehearsal / "HAUS.PXM", kPicture);
-      RunProgram(PXEDIT_PATH, row.beforeHold, rehearsal.path(), {}, shim(rehearsal.path(), 0));
-      const std::string log = ReadFileBytes(logDir / "calls");
-      calls = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
-      ASSERT_GT(calls, 0);
-    }
     WriteFileBytes(dir / "HAUS.PXM", kPicture);
-    WriteFileBytes(dir / "keys.txt", row.beforeHold + " {Esc}jx");
-    pid_t running = ::fork();
-    if (running == 0) {
-      if (::chdir(dir.path().c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
-          !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
-        ::_exit(126);
-      }
-      ::setenv("PXM_DISPLAY", "headless", 1);
-      for (const auto& [name, value] : shim(dir.path(), calls + 1)) ::setenv(name.c_str(), value.c_str(), 1);
-      ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(running, 0);
+    const long calls = RehearsedFileCalls(row.beforeHold, dir.path(), {"HAUS.PXM"}, logDir / "calls");
+    ASSERT_GT(calls, 0);
+    const pid_t running = StartEditorHeldAt(dir.path(), row.beforeHold + " {Esc}jx", calls + 1, logDir / "calls");
+    ASSERT_GT(running, 0) << "the editor ended before its hold";
     int status = 0;
-    ASSERT_EQ(::waitpid(running, &status, WUNTRACED), running);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the editor ended before its hold";
-    fs::remove(dir / "keys.txt");
     const std::string workFile = ReadFileBytes(dir / "NEWLINE.DAT");
     EXPECT_EQ(workFile, drawn);
 

@@ -259,7 +259,11 @@ int open64(const char* path, int flags, ...) {
 }
 
 /* Every command's argument is a pointer or an int; both travel as a pointer. */
-static int FcntlWith(int fd, int command, void* argument) {
+int fcntl(int fd, int command, ...) {
+  va_list list;
+  va_start(list, command);
+  void* argument = va_arg(list, void*);
+  va_end(list);
   SetUp();
   if (lockErrno && command == F_OFD_SETLK) {
     errno = lockErrno;
@@ -268,21 +272,8 @@ static int FcntlWith(int fd, int command, void* argument) {
   return realFcntl(fd, command, argument);
 }
 
-int fcntl(int fd, int command, ...) {
-  va_list list;
-  va_start(list, command);
-  void* argument = va_arg(list, void*);
-  va_end(list);
-  return FcntlWith(fd, command, argument);
-}
-
-int fcntl64(int fd, int command, ...) {
-  va_list list;
-  va_start(list, command);
-  void* argument = va_arg(list, void*);
-  va_end(list);
-  return FcntlWith(fd, command, argument);
-}
+/* The name glibc gives fcntl where files have 64-bit offsets by choice. */
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
 
 int unlink(const char* path) {
   SetUp();
