@@ -12,8 +12,8 @@
 #include "files/live_replacements.h"
 #include "files/temporary_names.h"
 #include "files/written_files.h"
+#include "program/program_end.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace {
