@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "files/file_replacement.h"
-#include "services/program_end.h"
+#include "program/program_end.h"
 
 namespace pxm {
 namespace {
