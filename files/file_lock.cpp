@@ -163,7 +163,9 @@ void FileLock::Release() {
 int ReadLock::Take(const std::string& path) {
   Release();
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return ErrorCodeForPath(errno, path);
+  // A file the user may write but not read cannot be asked for its lock by
+  // anyone either: there is nothing to hold.
+  if (fd < 0) return 0;
   // A write lock in the way is a work file's, which guards the file itself.
   int code = LockWholeFile(fd, F_RDLCK);
   if (code != 0 && code != kFileAlreadyOpen) {

@@ -64,7 +64,8 @@ class ReadLock {
   ~ReadLock() { Release(); }
 
   // Locks the file path names, giving up the one held before. Returns 0 (also
-  // on a file system without locks), or the error table's code.
+  // on a file system without locks, or for a file it cannot open for reading),
+  // or the error table's code of a failed lock call.
   int Take(const std::string& path);
   void Release();
 
