@@ -94,9 +94,9 @@ void PrepareEditing() {
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   copy.from = ChannelFileIdentity(1);
   CloseChannel(1);
+  RemoveStaleTemporariesOfOwnFiles();
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
-  RemoveStaleTemporariesOfOwnFiles();
   CopyOverWorkFile({editor.fileName, NameFrom::kUser}, OldWorkFile::kKeep);
   HoldPictureOpen();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
