@@ -165,8 +165,10 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
   // A batch removes its outputs' stale temporaries once, for all of them.
   if (role_ == FileRole::kDocument || role_ == FileRole::kScratch) RemoveStaleTemporaries(target);
   // A rename would cut a second link off from the new contents, or give the
-  // file to the process, or is refused by a sticky folder.
-  if (targetExists && (info.st_nlink != 1 || !MayGiveOwnerBack(info) || !MayReplaceName(folder, info))) {
+  // file to the process, or is refused by a sticky folder, or would leave the
+  // caller holding the old file.
+  if (targetExists && (role_ == FileRole::kCallersOutput || info.st_nlink != 1 || !MayGiveOwnerBack(info) ||
+                       !MayReplaceName(folder, info))) {
     return BeginInPlace();
   }
 
@@ -231,6 +233,10 @@ int FileReplacement::BeginInPlace() {
     }
     if (got == 0) break;
     originalBytes_.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (role_ == FileRole::kCallersOutput) {
+    liveSlot_ = AddLive(LiveKind::kWrittenInPlace, fd, {}, originalBytes_);
+    return 0;
   }
   // The copy gets its name only once it is whole and on the disk: an unnamed
   // file is linked, a named one is written under a temporary's name (which a
