@@ -28,7 +28,16 @@ const view = {
   takeOver: element("take-over"),
   cursor: element("cursor"),
   clash: element("clash"),
+  touchKeys: element("touchkeys"),
+  typingRow: element("typing-row"),
+  typing: element("typing"),
 };
+// A device with a touch screen gets the editor's keys as buttons, and a text
+// field for the programs' prompts that brings up its own keyboard.
+const kTouch = matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+// Held, an arrow repeats: after this long, then this often.
+const kRepeatDelayMs = 400;
+const kRepeatMs = 60;
 
 // The page's one state.
 const state = {
@@ -103,6 +112,88 @@ function BlinkCursor() {
 function ShowCursor(cell) {
   state.cursorCell = cell;
   BlinkCursor();
+}
+
+// A key as the canvas would take it from the keyboard: the display reads it
+// from the canvas's key events, so a touch key is a key event there.
+function PressKey(key, ctrlKey = false) {
+  canvas.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey, bubbles: true, cancelable: true }));
+}
+
+const kTouchKeyRows = [
+  { label: "←", name: "Pfeil links", key: "ArrowLeft", repeat: true },
+  { label: "↑", name: "Pfeil hoch", key: "ArrowUp", repeat: true },
+  { label: "↓", name: "Pfeil runter", key: "ArrowDown", repeat: true },
+  { label: "→", name: "Pfeil rechts", key: "ArrowRight", repeat: true },
+  { label: "Leer", name: "Leer (Leertaste)", key: " " },
+  { label: "Enter", key: "Enter" },
+  { label: "Esc", key: "Escape" },
+  { label: "Tab", key: "Tab" },
+  { label: "+", name: "Plus", key: "+" },
+  { label: "-", name: "Minus", key: "-" },
+  ...["L", "B", "F", "E", "P", "C"].map((letter) => ({ label: letter, name: `Taste ${letter}`, key: letter.toLowerCase() })),
+  ...[1, 2, 3, 4, 5, 6, 7].map((n) => ({ label: `F${n}`, key: `F${n}` })),
+  { label: "Strg+Z", name: "Strg+Z, zurücknehmen", key: "z", ctrl: true },
+  { label: "Strg+Y", name: "Strg+Y, wiederholen", key: "y", ctrl: true },
+];
+
+function MakeTouchKeys() {
+  view.touchKeys.hidden = !kTouch;
+  // Always there: a prompt may read a single key without showing a cursor (the
+  // exit dialogue's j, n or u).
+  view.typingRow.hidden = !kTouch;
+  view.touchKeys.replaceChildren(...kTouchKeyRows.map(({ label, name, key, ctrl = false, repeat = false }) => {
+    const button = document.createElement("button");
+    button.textContent = label;
+    if (name) button.setAttribute("aria-label", name);
+    if (!repeat) {
+      button.onclick = () => PressKey(key, ctrl);
+      return button;
+    }
+    // An arrow goes on while held, as a held key repeats.
+    let timer = null;
+    const stop = () => {
+      clearTimeout(timer);
+      timer = null;
+    };
+    const again = (delay) => {
+      timer = setTimeout(() => {
+        PressKey(key);
+        again(kRepeatMs);
+      }, delay);
+    };
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();
+      stop();
+      PressKey(key);
+      again(kRepeatDelayMs);
+    });
+    for (const end of ["pointerup", "pointercancel", "pointerleave"]) button.addEventListener(end, stop);
+    // From the keyboard (Enter or Space on the button), one press.
+    button.addEventListener("click", (event) => { if (event.detail === 0) PressKey(key); });
+    return button;
+  }));
+}
+
+// The text field hands what is typed into it to the program as typed keys.
+function WireTyping() {
+  view.typing.addEventListener("beforeinput", (event) => {
+    if (event.inputType === "deleteContentBackward") {
+      event.preventDefault();
+      PressKey("Backspace");
+    }
+  });
+  view.typing.addEventListener("input", (event) => {
+    if (event.isComposing) return;
+    for (const character of view.typing.value) PressKey(character);
+    view.typing.value = "";
+  });
+  view.typing.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      PressKey("Enter");
+    }
+  });
 }
 
 const FolderMount = (module) => module.FS.lookupPath(kFolder).node.mount;
@@ -270,11 +361,13 @@ function StoredNames() {
   }
 }
 
-// A button that says what it does; the canvas takes the keys again after it.
+// A button that says what it does and for which file; the canvas takes the keys
+// again after it.
 function Button(text, title, action) {
   const button = document.createElement("button");
   button.textContent = text;
-  if (title) button.title = title;
+  button.setAttribute("aria-label", title);
+  button.title = title;
   button.onclick = () => {
     Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
       if (state.running) canvas.focus();
@@ -295,12 +388,12 @@ function ListFiles() {
     item.append(label);
     if (/\.pxm$/i.test(name)) {
       item.append(
-        Button("Öffnen", `${name} im Editor öffnen`, () => OpenInEditor(name)),
+        Button("Öffnen", `${name} öffnen`, () => OpenInEditor(name)),
         Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "PixmoraExportPng", ".png", "image/png")),
-        Button("GIF", `${name} als GIF-Zeitraffer herunterladen: wie das Bild entsteht`,
+        Button("GIF", `${name} als GIF-Zeitraffer herunterladen`,
                () => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif")));
     }
-    item.append(Button("Laden", `${name} herunterladen`, () => Download(name)));
+    item.append(Button("Laden", `${name} laden`, () => Download(name)));
     return item;
   }));
 }
@@ -445,12 +538,18 @@ function Begin() {
   });
 }
 
-view.restart.onclick = () => Start(state.lastArguments);
-element("new").onclick = () => Start(["pxnew"]);
-element("fullscreen").onclick = () => {
-  element("screenbox").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`));
-  canvas.focus();
-};
+// After any of the page's buttons the canvas has the keys again.
+function OnButton(button, action) {
+  button.addEventListener("click", () => {
+    Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
+      if (state.running) canvas.focus();
+    });
+  });
+}
+OnButton(view.restart, () => Start(state.lastArguments));
+OnButton(element("new"), () => Start(["pxnew"]));
+OnButton(element("fullscreen"), () => element("screenarea").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`)));
+element("upload-button").addEventListener("click", () => element("upload").click());
 element("upload").onchange = (event) => {
   state.uploading += 1;
   Upload([...event.target.files]).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
@@ -459,6 +558,15 @@ element("upload").onchange = (event) => {
     if (state.running) canvas.focus();
   });
 };
+// Shift+Tab leaves the screen for the page's buttons (Tab is the editor's own).
+canvas.addEventListener("keydown", (event) => {
+  if (event.key !== "Tab" || !event.shiftKey) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  document.querySelector("aside button:not([hidden])").focus();
+});
+MakeTouchKeys();
+WireTyping();
 // A new size of the box shows the screen at its new scale at once.
 window.addEventListener("resize", () => { if (state.run && state.run.wake) state.run.wake(); });
 canvas.addEventListener("click", () => canvas.focus());
