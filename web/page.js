@@ -13,6 +13,8 @@ const kSamplesMarker = ".samples";
 // The one lock of the folder: the tab holding it is the only one that runs a
 // program or writes.
 const kFolderLock = "pixmora-folder";
+// The programs' own files in the folder, which are no pictures to open.
+const kOwnFiles = ["NEWLINE.DAT", "NEWLINE.BAK", "TEST.DAT", "ERROR.DAT"];
 // The longest name the file systems of the native programs take, in UTF-8 bytes.
 const kNameBytes = 255;
 // The text cursor blinks: on for half a period, off for the other, as in the window.
@@ -386,7 +388,7 @@ function ListFiles() {
     const label = document.createElement("span");
     label.textContent = name;
     item.append(label);
-    if (/\.pxm$/i.test(name)) {
+    if (!kOwnFiles.includes(name.toUpperCase())) {
       item.append(
         Button("Öffnen", `${name} öffnen`, () => OpenInEditor(name)),
         Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "PixmoraExportPng", ".png", "image/png")),
@@ -513,9 +515,18 @@ function WaitForOtherTab() {
   view.state.textContent = "In einem anderen Tab geöffnet.";
   Say("Pixmora ist in einem anderen Tab oder Fenster dieses Browsers geöffnet; dort wird gezeichnet. Damit nichts verloren geht, arbeitet immer nur ein Tab mit den Bildern. Schließen Sie den anderen Tab, dann können Sie hier übernehmen.");
   view.takeOver.hidden = false;
+  // Says so once the other tab has let go.
+  const watch = setInterval(() => {
+    navigator.locks.query().then(({ held }) => {
+      if (view.takeOver.hidden || held.some((lock) => lock.name === kFolderLock)) return;
+      clearInterval(watch);
+      Say("Der andere Tab hat die Bilder freigegeben: „Hier übernehmen“ arbeitet hier weiter.");
+    }, () => clearInterval(watch));
+  }, 500);
   view.takeOver.onclick = async () => {
     state.starting = true;
     if (await TakeFolder()) {
+      clearInterval(watch);
       await RunWithFolder();
     } else {
       state.starting = false;
