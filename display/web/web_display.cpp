@@ -37,13 +37,13 @@
 #include <vector>
 
 #include "files/written_files.h"
+#include "program/program_end.h"
 #include "services/codepage.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
 #include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
-#include "services/program_end.h"
 
 // The page's side, in web_display.js (linked with --js-library); what each call
 // promises is written there.
