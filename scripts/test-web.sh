@@ -19,3 +19,4 @@ set -e
 make --no-print-directory web BUILD="$native" WEB_BUILD="$web"
 node web/tests/page_test.mjs "$native" "$web"
 node web/tests/page_device_test.mjs "$native" "$web"
+node web/tests/page_files_test.mjs "$native" "$web"

@@ -56,6 +56,9 @@ const state = {
   cursorCell: null,    // the text cursor in canvas pixels, with its colour; null: hidden
   cursorTimer: null,
   listed: null,        // the names the file list shows
+  worker: null,        // the exports' worker, once one was asked for
+  jobs: new Map(),     // its jobs under way, by number
+  lastJob: 0,
 };
 
 function Say(text) {
@@ -304,39 +307,115 @@ function Ended(module, status) {
   });
 }
 
-// pxrender's output of a picture (its PNG, or its GIF timelapse), made by an
-// instance of its own beside the running program from the picture's bytes, and
-// downloaded; it stays out of the folder.
-async function ExportPicture(name, exportFunction, extension, mimeType) {
-  const wasm = await state.compiled;
-  const messages = [];
-  const output = name.replace(/\.pxm$/i, "") + extension;
-  const picture = state.module.FS.readFile(`${kFolder}/${name}`);
-  // Ready once its runtime is up; main is not run.
-  const exporter = await new Promise((resolve, reject) => {
-    const module = {
-      noInitialRun: true,
-      pixmora: {},
-      print: (text) => console.log(text),
-      printErr: (text) => messages.push(text),
-      instantiateWasm: (imports, done) => {
-        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm), reject);
-        return {};
-      },
-      onRuntimeInitialized: () => resolve(module),
-      onAbort: (what) => reject(new Error(String(what))),
+// The exports are made in a worker (export_worker.js), one after the other, so
+// the page answers keys meanwhile.
+function RunInWorker(message, transfer = []) {
+  if (!state.worker) {
+    state.worker = new Worker("export_worker.js");
+    state.worker.onmessage = ({ data }) => {
+      const job = state.jobs.get(data.id);
+      state.jobs.delete(data.id);
+      if (data.error !== undefined) job.reject(new Error(data.error));
+      else job.resolve(data);
     };
-    createPixmora(module).catch(reject);
+    state.worker.onerror = (event) => {
+      for (const job of state.jobs.values()) job.reject(new Error(event.message || "Der Exporter ist abgebrochen."));
+      state.jobs.clear();
+      state.worker = null;
+    };
+  }
+  const id = ++state.lastJob;
+  return new Promise((resolve, reject) => {
+    state.jobs.set(id, { resolve, reject });
+    state.worker.postMessage({ id, ...message }, transfer);
   });
-  exporter.FS.mkdir("/export");
-  exporter.FS.chdir("/export");
-  exporter.FS.writeFile(name, picture);
-  // Asynchronous: the program's file calls may go through the suspending imports.
-  const status = await exporter.ccall(exportFunction, "number", ["string", "string"], [name, output], { async: true });
-  if (status !== 0) throw new Error(messages.join(" "));
-  const bytes = exporter.FS.readFile(output);
-  DownloadBytes(output, bytes, mimeType);
-  return bytes;
+}
+
+// The export options as pxrender takes them: --scale (0, the mode's own size),
+// --frames and --seconds.
+function ExportOptions() {
+  const number = (id) => Number(element(id).value);
+  const options = { scale: number("png-scale"), frames: number("gif-frames"), seconds: number("gif-seconds"), gifScale: number("gif-scale") };
+  if (!Number.isInteger(options.frames) || options.frames < 1 || options.frames > 100000) throw new Error("Der Zeitraffer braucht 1 bis 100000 Bilder.");
+  if (!(options.seconds > 0 && options.seconds <= 3600)) throw new Error("Der Zeitraffer dauert mehr als 0 und höchstens 3600 Sekunden.");
+  return options;
+}
+
+// pxrender's PNG ("png") or GIF timelapse ("gif") of a picture, downloaded; it
+// stays out of the folder.
+async function ExportPicture(name, job) {
+  const options = ExportOptions();
+  const wasm = await state.compiled;
+  const picture = state.module.FS.readFile(`${kFolder}/${name}`);
+  const made = await RunInWorker({ job, wasm, name, bytes: picture,
+    options: { scale: job === "png" ? options.scale : options.gifScale, frames: options.frames, seconds: options.seconds } }, [picture.buffer]);
+  DownloadBytes(made.name, made.bytes, job === "png" ? "image/png" : "image/gif");
+  return made.bytes;
+}
+
+// Every file of the folder in one zip.
+async function DownloadFolder() {
+  const files = StoredNames().map((name) => ({
+    name, bytes: state.module.FS.readFile(`${kFolder}/${name}`), mtime: state.module.FS.stat(`${kFolder}/${name}`).mtime.getTime(),
+  }));
+  const made = await RunInWorker({ job: "zip", name: "pixmora-bilder.zip", files }, files.map((file) => file.bytes.buffer));
+  DownloadBytes(made.name, made.bytes, "application/zip");
+}
+
+// Whether the running program has the file open, or it is the program's work
+// file while a program runs: such a file is neither removed nor renamed.
+function InUse(name) {
+  if (!state.running) return false;
+  if (kOwnFiles.includes(name.toUpperCase())) return true;
+  const node = state.module.FS.lookupPath(`${kFolder}/${name}`).node;
+  return state.module.FS.streams.some((stream) => stream && stream.node === node);
+}
+
+// Asks in the page's question dialog; resolves with the chosen button's value,
+// and the field's text when it has one.
+function Ask(text, choices, field = null) {
+  const dialog = element("ask");
+  element("ask-text").textContent = text;
+  const input = element("ask-field");
+  element("ask-field-row").hidden = field === null;
+  input.value = field === null ? "" : field;
+  element("ask-buttons").replaceChildren(...choices.map(([value, label]) => {
+    const button = document.createElement("button");
+    button.value = value;
+    button.textContent = label;
+    return button;
+  }));
+  return new Promise((resolve) => {
+    dialog.onclose = () => {
+      resolve({ choice: dialog.returnValue || "cancel", text: input.value });
+      if (state.running) canvas.focus();
+    };
+    dialog.returnValue = "";
+    dialog.showModal();
+  });
+}
+
+async function RemoveFile(name) {
+  if (InUse(name)) throw new Error(`„${name}“ ist gerade im Programm geöffnet und bleibt.`);
+  const { choice } = await Ask(`„${name}“ löschen? Das lässt sich nicht zurücknehmen.`, [["remove", "Löschen"], ["cancel", "Abbrechen"]]);
+  if (choice !== "remove") return;
+  state.module.FS.unlink(`${kFolder}/${name}`);
+  ListFiles();
+  await Persist();
+  Say(`„${name}“ ist gelöscht.`);
+}
+
+async function RenameFile(name) {
+  if (InUse(name)) throw new Error(`„${name}“ ist gerade im Programm geöffnet und behält seinen Namen.`);
+  const { choice, text } = await Ask(`Neuer Name für „${name}“:`, [["rename", "Umbenennen"], ["cancel", "Abbrechen"]], name);
+  if (choice !== "rename" || text === name) return;
+  const refusal = NameRefusal(text);
+  if (refusal !== "") throw new Error(refusal);
+  const clash = ClashingName(text);
+  if (clash !== undefined && clash !== name) throw new Error(`„${clash}“ gibt es schon: „${name}“ behält seinen Namen.`);
+  state.module.FS.rename(`${kFolder}/${name}`, `${kFolder}/${text}`);
+  ListFiles();
+  await Persist();
 }
 
 function Download(name) {
@@ -391,11 +470,12 @@ function ListFiles() {
     if (!kOwnFiles.includes(name.toUpperCase())) {
       item.append(
         Button("Öffnen", `${name} öffnen`, () => OpenInEditor(name)),
-        Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "PixmoraExportPng", ".png", "image/png")),
-        Button("GIF", `${name} als GIF-Zeitraffer herunterladen`,
-               () => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif")));
+        Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "png")),
+        Button("GIF", `${name} als GIF-Zeitraffer herunterladen`, () => ExportPicture(name, "gif")));
     }
-    item.append(Button("Laden", `${name} laden`, () => Download(name)));
+    item.append(Button("Laden", `${name} laden`, () => Download(name)),
+                Button("Umbenennen", `${name} umbenennen`, () => RenameFile(name)),
+                Button("Löschen", `${name} löschen`, () => RemoveFile(name)));
     return item;
   }));
 }
@@ -560,14 +640,28 @@ function OnButton(button, action) {
 OnButton(view.restart, () => Start(state.lastArguments));
 OnButton(element("new"), () => Start(["pxnew"]));
 OnButton(element("fullscreen"), () => element("screenarea").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`)));
+OnButton(element("zip"), () => DownloadFolder());
 element("upload-button").addEventListener("click", () => element("upload").click());
-element("upload").onchange = (event) => {
+// Files dropped anywhere on the page are uploaded.
+document.addEventListener("dragover", (event) => {
+  if (!event.dataTransfer.types.includes("Files")) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = "copy";
+});
+document.addEventListener("drop", (event) => {
+  if (event.dataTransfer.files.length === 0) return;
+  event.preventDefault();
+  UploadAll([...event.dataTransfer.files]);
+});
+function UploadAll(files) {
   state.uploading += 1;
-  Upload([...event.target.files]).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
+  return Upload(files).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
     state.uploading -= 1;
-    event.target.value = "";
     if (state.running) canvas.focus();
   });
+}
+element("upload").onchange = (event) => {
+  UploadAll([...event.target.files]).finally(() => { event.target.value = ""; });
 };
 // Shift+Tab leaves the screen for the page's buttons (Tab is the editor's own).
 canvas.addEventListener("keydown", (event) => {
