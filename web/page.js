@@ -559,6 +559,14 @@ async function AskToKeepStorage() {
     "Der Browser sagt nicht zu, die Bilder dauerhaft zu behalten (in einem privaten Fenster etwa nur bis zum Schließen): laden Sie wichtige Bilder herunter.";
 }
 
+// The page's files kept for a visit without the network (service_worker.js).
+function KeepPageOffline() {
+  if (!navigator.serviceWorker) return;
+  navigator.serviceWorker.register("service_worker.js").catch((error) => {
+    element("keeping").textContent += ` Ohne Netz lässt sich die Seite hier nicht öffnen: ${Reason(error)}`;
+  });
+}
+
 // With the folder's lock held (for the life of the tab): the folder, then the editor.
 async function RunWithFolder() {
   state.starting = true;
@@ -574,6 +582,7 @@ async function RunWithFolder() {
     return;
   }
   AskToKeepStorage().catch(() => {});
+  KeepPageOffline();
   await Start(["pxedit"]);
 }
 

@@ -146,3 +146,20 @@ test("one button downloads the whole folder as a zip of its very files", async (
     assert.ok(execFileSync("unzip", ["-p", zip, name]).equals(fs.readFileSync(path.join(samples, name))), name);
   }
 });
+
+test("after the first visit the page loads and runs without the network, and offers to be installed", async () => {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const page = await OpenPage(context, server.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const manifest = await (await page.request.get(server.url + "manifest.webmanifest")).json();
+  assert.equal(manifest.display, "standalone");
+  assert.ok(manifest.icons.length > 0 && manifest.start_url);
+  await context.setOffline(true);
+  await page.reload();
+  await WaitUntilIdle(page);
+  assert.equal(await page.evaluate(() => window.pixmora.running()), true, "the editor runs offline");
+  await TypeKeys(page, "x");
+  await WaitUntilIdle(page);
+  assert.equal(await page.locator("#notice").textContent(), "");
+  await context.close();
+});

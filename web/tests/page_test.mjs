@@ -356,6 +356,6 @@ test("the page starts from a host that sends the program as application/octet-st
 
 test("make web leaves only what a host needs in the page's folder", () => {
   const listed = fs.readdirSync(pageFolder, { recursive: true }).sort();
-  assert.deepEqual(listed, ["export_worker.js", "favicon.svg", "index.html", "page.css", "page.js", "pixmora.js", "pixmora.wasm", "samples",
-    "samples/FARBEN.PXM", "samples/HAUS.PXM", "samples/REGENBOG.PXM", "stored_folder.js"]);
+  assert.deepEqual(listed, ["export_worker.js", "favicon.svg", "index.html", "manifest.webmanifest", "page.css", "page.js", "pixmora.js", "pixmora.wasm", "samples",
+    "samples/FARBEN.PXM", "samples/HAUS.PXM", "samples/REGENBOG.PXM", "service_worker.js", "stored_folder.js"]);
 });
