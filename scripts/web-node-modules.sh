@@ -2,9 +2,11 @@
 # Installs the page tests' npm packages (playwright-core, which drives the
 # system's Chromium and never downloads a browser, and axe-core, the
 # accessibility checker) into web/node_modules, from the committed lock file,
-# unless they are there already.
+# unless they are there already; with --lighthouse, Lighthouse for the page's
+# figures into web/lighthouse/node_modules.
 set -euo pipefail
 cd "$(dirname "$0")/../web"
+[ "${1:-}" = --lighthouse ] && cd lighthouse
 if [ -f node_modules/.package-lock.json ] && node -e '
   const fs = require("fs");
   const wanted = JSON.parse(fs.readFileSync("package-lock.json")).packages;

@@ -34,9 +34,6 @@ const view = {
   typingRow: element("typing-row"),
   typing: element("typing"),
 };
-// A device with a touch screen gets the editor's keys as buttons, and a text
-// field for the programs' prompts that brings up its own keyboard.
-const kTouch = matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
 // Held, an arrow repeats: after this long, then this often.
 const kRepeatDelayMs = 400;
 const kRepeatMs = 60;
@@ -125,35 +122,16 @@ function PressKey(key, ctrlKey = false) {
   canvas.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey, bubbles: true, cancelable: true }));
 }
 
-const kTouchKeyRows = [
-  { label: "←", name: "Pfeil links", key: "ArrowLeft", repeat: true },
-  { label: "↑", name: "Pfeil hoch", key: "ArrowUp", repeat: true },
-  { label: "↓", name: "Pfeil runter", key: "ArrowDown", repeat: true },
-  { label: "→", name: "Pfeil rechts", key: "ArrowRight", repeat: true },
-  { label: "Leer", name: "Leer (Leertaste)", key: " " },
-  { label: "Enter", key: "Enter" },
-  { label: "Esc", key: "Escape" },
-  { label: "Tab", key: "Tab" },
-  { label: "+", name: "Plus", key: "+" },
-  { label: "-", name: "Minus", key: "-" },
-  ...["L", "B", "F", "E", "P", "C"].map((letter) => ({ label: letter, name: `Taste ${letter}`, key: letter.toLowerCase() })),
-  ...[1, 2, 3, 4, 5, 6, 7].map((n) => ({ label: `F${n}`, key: `F${n}` })),
-  { label: "Strg+Z", name: "Strg+Z, zurücknehmen", key: "z", ctrl: true },
-  { label: "Strg+Y", name: "Strg+Y, wiederholen", key: "y", ctrl: true },
-];
-
-function MakeTouchKeys() {
-  view.touchKeys.hidden = !kTouch;
-  // Always there: a prompt may read a single key without showing a cursor (the
-  // exit dialogue's j, n or u).
-  view.typingRow.hidden = !kTouch;
-  view.touchKeys.replaceChildren(...kTouchKeyRows.map(({ label, name, key, ctrl = false, repeat = false }) => {
-    const button = document.createElement("button");
-    button.textContent = label;
-    if (name) button.setAttribute("aria-label", name);
-    if (!repeat) {
+// The touch keys are in the page itself (so nothing moves when they appear):
+// each button's data-key is the key's name as the keyboard gives it, data-ctrl
+// adds Ctrl, data-repeat makes it go on while held.
+function WireTouchKeys() {
+  for (const button of view.touchKeys.querySelectorAll("button")) {
+    const key = button.dataset.key;
+    const ctrl = button.dataset.ctrl !== undefined;
+    if (button.dataset.repeat === undefined) {
       button.onclick = () => PressKey(key, ctrl);
-      return button;
+      continue;
     }
     // An arrow goes on while held, as a held key repeats.
     let timer = null;
@@ -176,8 +154,7 @@ function MakeTouchKeys() {
     for (const end of ["pointerup", "pointercancel", "pointerleave"]) button.addEventListener(end, stop);
     // From the keyboard (Enter or Space on the button), one press.
     button.addEventListener("click", (event) => { if (event.detail === 0) PressKey(key); });
-    return button;
-  }));
+  }
 }
 
 // The text field hands what is typed into it to the program as typed keys.
@@ -257,7 +234,10 @@ async function Start(programArguments, keys = []) {
       keys: [...keys],
       stopped: false,
       onCursor: ShowCursor,
-      onFrame: () => { if (run.onPresent) run.onPresent(); },
+      onFrame: () => {
+        canvas.classList.remove("waiting");
+        if (run.onPresent) run.onPresent();
+      },
       onEnd: (status) => Ended(module, status),
       waiting: false,
       persist: () => Persist().finally(ListFiles),
@@ -679,7 +659,7 @@ canvas.addEventListener("keydown", (event) => {
   event.stopImmediatePropagation();
   document.querySelector("aside button:not([hidden])").focus();
 });
-MakeTouchKeys();
+WireTouchKeys();
 WireTyping();
 // A new size of the box shows the screen at its new scale at once.
 window.addEventListener("resize", () => { if (state.run && state.run.wake) state.run.wake(); });
