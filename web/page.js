@@ -234,6 +234,7 @@ async function Start(programArguments, keys = []) {
       keys: [...keys],
       stopped: false,
       onCursor: ShowCursor,
+      onScreenText: (text) => { element("screen-text").textContent = text; },
       onFrame: () => {
         canvas.classList.remove("waiting");
         if (run.onPresent) run.onPresent();

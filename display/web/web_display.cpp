@@ -44,6 +44,7 @@
 #include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
+#include "services/screen.h"
 
 // The page's side, in web_display.js (linked with --js-library); what each call
 // promises is written there.
@@ -58,6 +59,7 @@ void PageWaitForKey(int timeoutMs);
 void PageTextCursor(int shown, int x, int y, int width, int height, int colour);
 void PageProgramEnds(int status);
 int PagePersist();
+void PageScreenText(const char* text);
 }
 
 namespace pxm {
@@ -147,6 +149,7 @@ class WebDisplay : public DisplayBackend {
       for (int x = 0; x < frame.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
     }
     PagePutPixels(rgba_.data(), size.width, size.height);
+    TellScreenText();
   }
 
   void FetchKeys(bool wait) override {
@@ -197,6 +200,27 @@ class WebDisplay : public DisplayBackend {
     PageTextCursor(shown, cell_.x, cell_.y, cell_.width, cell_.height, cell_.colour);
   }
 
+  // The text on the screen, row by row (blank rows left out), for the page's
+  // screen readers; told only when it changed.
+  void TellScreenText() {
+    const ModeGeometry& geometry = CurrentGeometry();
+    std::string text;
+    for (int row = 1; row <= geometry.textRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= geometry.textColumns; ++column) {
+        const std::uint8_t character = TextCellCharacter(row, column);
+        line.push_back(character == 0 ? ' ' : static_cast<char>(character));
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.empty()) continue;
+      if (!text.empty()) text += '\n';
+      text += Utf8FromCp437(line);
+    }
+    if (text == shownText_) return;
+    shownText_ = text;
+    PageScreenText(text.c_str());
+  }
+
   // Hands every waiting key to the keyboard; false when there was none.
   bool TakeKeys() {
     bool any = false;
@@ -223,6 +247,7 @@ class WebDisplay : public DisplayBackend {
   CursorCell shownCell_;
   bool wanted_ = false;
   bool cursorShown_ = false;
+  std::string shownText_;
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 //   onCursor(cell)  the text cursor's bar {x, y, width, height, colour} in canvas
 //               pixels while a program waits for typed keys, else null
 //   onBeep()    the bell rang
+//   onScreenText(text)  the text on the screen changed (rows joined by "\n",
+//               blank ones left out), for screen readers
 //   onEnd(status)   the program ends with this status
 //   persist()   writes what the program wrote to the browser's storage;
 //               resolves when stored, rejects with the storage's error
@@ -149,6 +151,11 @@ mergeInto(LibraryManager.library, {
     const page = Module.pixmora;
     if (page.stopped || !page.onCursor) return;
     page.onCursor(shown ? { x: x, y: y, width: width, height: height, colour: "#" + colour.toString(16).padStart(6, "0") } : null);
+  },
+
+  PageScreenText: function(text) {
+    const page = Module.pixmora;
+    if (!page.stopped && page.onScreenText) page.onScreenText(UTF8ToString(text));
   },
 
   PageProgramEnds: function(status) {

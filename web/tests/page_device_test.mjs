@@ -168,6 +168,15 @@ test("the keyboard reaches every control with its name, leaves the screen by the
     assert.ok(tree.includes(line), `the accessibility tree names ${line}`);
   }
   assert.match(await page.locator("#keyhint").textContent(), /Umschalt.*Tab/, "the key that leaves the screen is shown beside it");
+  // The screen's text reaches screen readers through a live region: the banner,
+  // then the editor's status line as the cursor moves.
+  const ScreenText = () => page.locator("#screen-text[aria-live=polite]").textContent();
+  assert.match(await ScreenText(), /Pixmora Editor/);
+  await page.evaluate(() => window.pixmora.OpenInEditor("HAUS.PXM"));
+  await WaitUntilIdle(page);
+  await TypeKeys(page, "xxx{Right 7}");
+  await WaitUntilIdle(page);
+  assert.match(await ScreenText(), /X1: 7 Y1: 0/);
 
   await page.locator("#screen").focus();
   await page.keyboard.press("Shift+Tab");
