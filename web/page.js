@@ -520,8 +520,9 @@ async function Upload(files) {
 }
 
 async function FirstVisitSamples(folder) {
-  const files = await folder.Load();
-  if (files.some((file) => file.name === kSamplesMarker)) return;
+  if ((await folder.Names()).includes(kSamplesMarker)) return;
+  // Whatever is stored already keeps its numbers.
+  await folder.Load();
   const samples = [];
   for (const name of kSamples) {
     const response = await fetch(`samples/${name}`);
