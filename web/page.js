@@ -45,7 +45,7 @@ const state = {
   module: null,        // the program instance of the last run
   run: null,           // its configuration object (the display's side of it)
   uploading: 0,        // uploads under way
-  starting: true,     // until the first run waits for a key, or the page knows it cannot run one
+  starting: true,      // until the first run waits for a key, or the page knows it cannot run one
   running: false,
   lastArguments: ["pxedit"],
   endStatus: null,     // the status of the last run once it ended and its files are stored
@@ -214,7 +214,10 @@ function Stop() {
 // Starts a program: ["pxedit"], ["pxedit", PICTURE] or ["pxnew"]; keys, when
 // given, are typed first.
 async function Start(programArguments, keys = []) {
-  if (!state.folder) return;
+  if (!state.folder) {
+    Say("Die Bilder sind in einem anderen Tab geöffnet: dort weiterzeichnen, oder ihn schließen und hier übernehmen.");
+    return;
+  }
   Stop();
   state.starting = true;
   state.endStatus = null;
@@ -336,6 +339,7 @@ async function ExportPicture(name, job) {
 
 // Every file of the folder in one zip.
 async function DownloadFolder() {
+  if (!state.module) throw new Error("Die Bilder sind in einem anderen Tab geöffnet.");
   const files = StoredNames().map((name) => ({
     name, bytes: state.module.FS.readFile(`${kFolder}/${name}`), mtime: state.module.FS.stat(`${kFolder}/${name}`).mtime.getTime(),
   }));
@@ -494,7 +498,7 @@ function AskClash(upload, stored) {
 }
 
 async function Upload(files) {
-  if (!state.module) return;
+  if (!state.module) throw new Error("diese Seite hält die Bilder nicht (sie sind in einem anderen Tab geöffnet).");
   for (const file of files) {
     const refusal = NameRefusal(file.name);
     if (refusal !== "") {
