@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <vector>
+
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/kept_screen.h"
@@ -12,6 +15,8 @@
 #include "files/file_lock.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
+#include "picture/header.h"
+#include "picture/renderer.h"
 #include "services/codepage.h"
 #include "services/errors.h"
 
@@ -44,6 +49,52 @@ void DropBackupThatIsTheWorkFile(const FileLock& lock, const std::string& backup
 bool HoldsRecords(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && info.st_size > 0;
+}
+
+// Where the whole records of the picture end before line failedLine (from 1),
+// which the copy could not take: where the record that line belongs to begins,
+// or the line itself when a record begins there; 0 when the header is not whole
+// before it. The records are read afresh on a channel of their own, as the
+// replay reads them; an error there ends them where it struck.
+long long WholeRecordsBefore(const ChannelFile& from, int failedLine) {
+  const int channel = LowestFreeChannel();
+  std::vector<long long> starts;
+  long long end = 0;
+  try {
+    OpenChannel(channel, from.name, ChannelMode::Input, from.nameFrom);
+    ReadPictureHeader(channel);
+    if (ChannelLine(channel) <= failedLine) {
+      end = ChannelOffset(channel);
+      ReadRecordStartsBeforeLine(channel, starts, failedLine);
+      // Stopped at the failing line or at the end of the file: every record
+      // read is whole. Past it, the last one ran into it.
+      end = ChannelLine(channel) <= failedLine || starts.empty() ? ChannelOffset(channel) : starts.back();
+    }
+  } catch (const RuntimeError&) {
+    if (!starts.empty()) end = starts.back();
+  }
+  AbandonChannel(channel);
+  return end;
+}
+
+// The copy on channel 1 to 2 failed reading line failedLine of the picture: the
+// new work file is made again of the whole records before it, as a copy
+// straight into the work file would have left them. False when that fails too.
+bool CopyWholeRecordsAgain(const ChannelFile& from, int failedLine) {
+  try {
+    AbandonChannel(2);
+    const long long end = WholeRecordsBefore(from, failedLine);
+    SeekChannel(1, 0, 1);
+    OpenChannel(2, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
+    while (ChannelLine(1) < failedLine && ChannelOffset(1) < end) {
+      editor.lineBuffer = ReadWholeLine(1);
+      WriteTextLine(2, editor.lineBuffer);
+    }
+    return true;
+  } catch (const RuntimeError&) {
+    AbandonChannel(2);
+    return false;
+  }
 }
 
 void AssignStartingValues() {
@@ -118,23 +169,38 @@ void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines line
   if (old == OldWorkFile::kKeep) DropBackupThatIsTheWorkFile(lock, backup);
   OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);
   OpenChannel(2, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
+  std::optional<RuntimeError> failure;
   if (lines == SourceLines::kWrittenWhole) {
     CopyChannelBytes(1, 2);
   } else {
-    CopyLines();
+    try {
+      CopyLines();
+    } catch (const RuntimeError& error) {
+      // A line of the picture that cannot be read ends the copy, and the work
+      // file keeps the whole records before it, the old one kept all the same.
+      // A new work file that cannot be written leaves the old one as it was.
+      if (!ChannelOpen(2) || !CopyWholeRecordsAgain(from, ChannelLine(1))) throw;
+      failure = error;
+    }
   }
-  CloseChannel(1);
-  const int newFile = ChannelDescriptor(2);
-  // Written in place (a folder that takes no new file), the new work file is the
-  // old one: there is nothing left to keep, nor a new file to lock.
-  const bool inPlace = lock.Holds(newFile);
-  RaiseIfFailed(lock.Extend(newFile));
-  // An empty old work file is only the name a cut-off start held: nothing to keep.
-  if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
-    RaiseIfFailed(KeepAsBackup(workFile, backup));
+  try {
+    CloseChannel(1);
+    const int newFile = ChannelDescriptor(2);
+    // Written in place (a folder that takes no new file), the new work file is
+    // the old one: there is nothing left to keep, nor a new file to lock.
+    const bool inPlace = lock.Holds(newFile);
+    RaiseIfFailed(lock.Extend(newFile));
+    // An empty old work file is only the name a cut-off start held: nothing to keep.
+    if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
+      RaiseIfFailed(KeepAsBackup(workFile, backup));
+    }
+    CloseChannel(2);
+    lock.Settle();
+  } catch (const RuntimeError&) {
+    // The copy's own error is the one to report.
+    if (!failure) throw;
   }
-  CloseChannel(2);
-  lock.Settle();
+  if (failure) throw *failure;
 }
 
 }  // namespace pxm

@@ -102,6 +102,49 @@ TEST_F(WorkFileTest, StartKeepsTheWorkFileItFindsAsTheBackup) {
   }
 }
 
+// A line of the picture the start's copy cannot read (here one too long, behind
+// an "end" record, where the load's replay does not read) ends the start with
+// its error; the work file keeps the whole records before that line, the line
+// ends made CR LF as the copy makes them, and the earlier work file is kept as
+// the backup. A picture the replay refuses is never copied.
+TEST_F(WorkFileTest, AFailedStartCopyKeepsTheWholeRecordsBeforeTheFailingLine) {
+  const std::string header = PictureHeaderBytes("Bild");
+  const std::string tooLong(2 << 20, ' ');
+  const std::string points = PointRecords({{5, 5, 2}});
+  const std::string end = CrLfLines({"end"});
+  struct Row {
+    const char* label;
+    std::string picture;
+    std::string workFile;  // after the start
+    bool backup;
+  };
+  const Row rows[] = {
+      {"a long line after a record", header + points + end + PointRecords({{6, 6, 2}}) + tooLong + "\r\n",
+       header + points + end + PointRecords({{6, 6, 2}}), true},
+      {"a long line inside a record", header + end + "set\r\n 6 \r\n" + tooLong + "\r\n 2 \r\n", header + end, true},
+      {"a long last line without a line end", header + end + tooLong, header + end, true},
+      {"a keyword of its own before it", header + end + "x\r\n" + tooLong, header + end + "x\r\n", true},
+      {"a quoted keyword over two lines before it", header + end + "\"a\r\nb\"\r\n" + tooLong,
+       header + end + "\"a\r\nb\"\r\n", true},
+      {"lone CRs before it", header + end + "set\r 6 \r 6 \r\n 2 \r\n" + tooLong,
+       header + end + CrLfLines({"set", " 6 ", " 6 ", " 2 "}), true},
+      {"the replay refuses it before the copy", header + points + tooLong, kEarlierWork, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove("NEWLINE.DAT");
+    fs::remove("NEWLINE.BAK");
+    WriteFileBytes("NEWLINE.DAT", kEarlierWork);
+    EXPECT_EQ(ErrorOf([&] { Load(row.picture); }), kOutOfStringSpace);
+    EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), row.workFile);
+    EXPECT_EQ(fs::exists("NEWLINE.BAK"), row.backup);
+    if (row.backup) {
+      EXPECT_EQ(ReadFileBytes("NEWLINE.BAK"), kEarlierWork);
+    }
+    EXPECT_EQ(FileNames(".").size(), row.backup ? 3u : 2u) << "no temporary left";
+  }
+}
+
 // A start cut off between its backup link and the new work file leaves one file
 // under both names; the next start keeps it once, as a file of its own.
 TEST_F(WorkFileTest, BackupThatIsASecondNameOfTheWorkFileIsKeptApart) {

@@ -166,6 +166,24 @@ int WithoutTemporaries(Files& files) {
   return count;
 }
 
+// A read of the picture failing in the editor's start-up copy ends it as the
+// copy into the work file would: the work file holds the whole records read
+// before the failing line (none, the header, or all of the picture), and the
+// earlier work file is kept as NEWLINE.BAK.
+bool KeptByTheStartCopy(const FaultScenario& scenario, const std::string& call, const Files& before,
+                        const Files& after) {
+  if (std::string_view(scenario.program) != PXEDIT_PATH || call.find(" read ") == std::string::npos ||
+      !call.ends_with("/BILD.PXM") || !before.count("NEWLINE.DAT") || !after.count("NEWLINE.DAT")) {
+    return false;
+  }
+  const std::string& kept = after.at("NEWLINE.DAT");
+  if (kept != "" && kept != PictureHeaderBytes("Bild") && kept != kPicture) return false;
+  Files expected = before;
+  expected["NEWLINE.DAT"] = kept;
+  expected["NEWLINE.BAK"] = before.at("NEWLINE.DAT");
+  return after == expected;
+}
+
 void FaultInjectionTest::CheckEveryFileCall() {
   const FaultScenario& scenario = GetParam();
   if (scenario.inPlace) {
@@ -238,8 +256,12 @@ void FaultInjectionTest::CheckEveryFileCall() {
       EXPECT_EQ(after["error.dat"], errorFile);
       after.erase("error.dat");
     }
-    EXPECT_EQ(Names(after), Names(before));
-    EXPECT_TRUE(after == before) << "a file changed by the failed call";
+    if (after != before && KeptByTheStartCopy(scenario, CallLine(log, at), before, after)) {
+      // The one designed change: see KeptByTheStartCopy.
+    } else {
+      EXPECT_EQ(Names(after), Names(before));
+      EXPECT_TRUE(after == before) << "a file changed by the failed call";
+    }
 
     // A signal at this call ends the program like a power cut, its temporary
     // file removed. One that comes while a new file takes its names (the link
@@ -310,9 +332,18 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
     Files signalled;
     EXPECT_EQ(Run(scenario.session, at, "signal", signalled).exitStatus, kSwitchedOffStatus);
     signalled.erase("error.dat");
+    // Written in place, the start-up copy keeps no backup; the whole records it
+    // keeps after a failed read may be fewer than the picture's.
+    const bool startCopyRead = std::string_view(scenario.program) == PXEDIT_PATH &&
+                               CallLine(log, at).find(" read ") != std::string::npos &&
+                               CallLine(log, at).ends_with("/BILD.PXM");
     for (const Files* files : {&after, &signalled}) {
       EXPECT_EQ(files->size(), scenario.start.size() - 1) << Names(*files);
-      for (const auto& [name, bytes] : *files) EXPECT_TRUE(whole(name, bytes)) << name << " is a mix";
+      for (const auto& [name, bytes] : *files) {
+        const bool keptRecords = files == &after && startCopyRead && name == "NEWLINE.DAT" &&
+                                 (bytes.empty() || bytes == PictureHeaderBytes("Bild"));
+        EXPECT_TRUE(whole(name, bytes) || keptRecords) << name << " is a mix";
+      }
     }
   }
 }
