@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import { test, before, after } from "node:test";
 import { chromium } from "../node_modules/playwright-core/index.mjs";
-import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd } from "./page_driver.mjs";
+import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot } from "./page_driver.mjs";
 
 const [nativeBuild, webBuild] = process.argv.slice(2).map((p) => path.resolve(p));
 const pageFolder = path.join(webBuild, "page");
@@ -37,6 +37,15 @@ after(async () => {
 
 const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 const ReadStored = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(window.pixmora.readFile(n)), name));
+
+// The page's point in CSS pixels of the frame pixel x, y (mode 12: 640×480),
+// in the middle of the canvas pixels that show it.
+const PointOfPixel = (page, x, y) => page.evaluate(([x, y]) => {
+  const canvas = document.getElementById("screen");
+  const shown = canvas.getBoundingClientRect();
+  const scale = canvas.width / 640;
+  return { x: shown.left + ((x + 0.5) * scale * shown.width) / canvas.width, y: shown.top + (((y + 0.5) * canvas.height) / 480) * (shown.height / canvas.height) };
+}, [x, y]);
 
 function RunNative(program, keys, args = []) {
   try {
@@ -220,4 +229,30 @@ test("AltGr typed as Ctrl+Alt reaches the program as its character", async () =>
   assert.equal(await WaitForEnd(page), 0);
   assert.ok((await ReadStored(page, "ALTGR.PXM")).toString("latin1").includes("\r\na@b\r\n"));
   await context.close();
+});
+
+test("a click or a tap on the screen places the cursor there, as arrow keys would have taken it", async () => {
+  const rows = [
+    { what: "a click moves the cursor", keys: "", at: [120, 90], after: "", options: { viewport: { width: 1400, height: 1000 } } },
+    { what: "a click in draw mode sets the points along the way", keys: "{Tab}", at: [200, 150], after: "{Tab}", options: { viewport: { width: 1400, height: 1000 } } },
+    { what: "a tap on a phone moves the cursor and a line's free end", keys: "l", at: [300, 40], after: "", options: kPhone },
+  ];
+  for (const [i, row] of rows.entries()) {
+    RunNative("editor/pxedit", `xxx${row.keys}{click ${row.at[0]} ${row.at[1]}}${row.after}{snap click${i}}`, ["HAUS.PXM"]);
+    const context = await browser.newContext(row.options);
+    const page = await OpenPage(context, server.url);
+    await page.evaluate(() => window.pixmora.OpenInEditor("HAUS.PXM"));
+    await WaitUntilIdle(page);
+    await TypeKeys(page, "xxx" + row.keys);
+    await WaitUntilIdle(page);
+    const point = await PointOfPixel(page, ...row.at);
+    if (row.options.hasTouch) await page.touchscreen.tap(point.x, point.y);
+    else await page.mouse.click(point.x, point.y);
+    await WaitUntilIdle(page);
+    await TypeKeys(page, row.after);
+    await WaitUntilIdle(page);
+    assert.ok(await CanvasMatchesSnapshot(page, path.join(folder, `click${i}.png`)), row.what);
+    assert.ok((await ReadStored(page, "NEWLINE.DAT")).equals(fs.readFileSync(path.join(folder, "NEWLINE.DAT"))), `${row.what}: the work file as the native one`);
+    await context.close();
+  }
 });
