@@ -162,4 +162,21 @@ test("after the first visit the page loads and runs without the network, and off
   await WaitUntilIdle(page);
   assert.equal(await page.locator("#notice").textContent(), "");
   await context.close();
+
+  // A profile of its own on the disk (the tests' other profiles are private
+  // ones, where nothing installs): Chromium finds nothing against installing.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pixmora-profile-"));
+  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const installed = await chromium.launchPersistentContext(profile, { executablePath: "/usr/bin/chromium", headless: true, args });
+  try {
+    const installing = await OpenPage(installed, server.url);
+    await installing.evaluate(() => navigator.serviceWorker.ready);
+    const session = await installed.newCDPSession(installing);
+    const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+  } finally {
+    await installed.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
 });
