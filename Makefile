@@ -106,9 +106,12 @@ bench:
 	$(MAKE) --no-print-directory bench-web
 
 # The web page's figures in a headless Chromium: size, load to banner, key to
-# frame, idle CPU.
+# frame, key to stored, idle CPU; then Lighthouse's scores, the page served
+# compressed.
 bench-web: web
 	node web/tests/page_bench.mjs $(WEB_BUILD)
+	@scripts/web-node-modules.sh --lighthouse
+	node web/tests/page_lighthouse.mjs $(WEB_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.
 install: build
