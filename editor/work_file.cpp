@@ -231,6 +231,30 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
 // locked file throughout; the old one is linked as the backup before the new one
 // takes its name, so a crash at any moment leaves the drawing under one of them.
 // The new work file's commit syncs the folder, and with it the backup's name.
+bool OpenNewWorkFile(int channel) {
+  FileLock& lock = WorkFileLock();
+  RaiseIfFailed(lock.Take(Utf8FromCp437(editor.workFileName)));
+  OpenChannel(channel, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
+  if (!lock.Holds(ChannelDescriptor(channel))) return true;
+  AbandonChannel(channel);
+  return false;
+}
+
+void PutNewWorkFileInPlace(int channel, OldWorkFile old) {
+  FileLock& lock = WorkFileLock();
+  const int newFile = ChannelDescriptor(channel);
+  // Written in place (a folder that takes no new file), the new work file is
+  // the old one: there is nothing left to keep, nor a new file to lock.
+  const bool inPlace = lock.Holds(newFile);
+  RaiseIfFailed(lock.Extend(newFile));
+  // An empty old work file is only the name a cut-off start held: nothing to keep.
+  if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
+    RaiseIfFailed(KeepAsBackup(Utf8FromCp437(editor.workFileName), std::string(kBackupFileName)));
+  }
+  CloseChannel(channel);
+  lock.Settle();
+}
+
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines) {
   FileLock& lock = WorkFileLock();
   const std::string workFile = Utf8FromCp437(editor.workFileName);
@@ -255,17 +279,7 @@ void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines line
   }
   try {
     CloseChannel(1);
-    const int newFile = ChannelDescriptor(2);
-    // Written in place (a folder that takes no new file), the new work file is
-    // the old one: there is nothing left to keep, nor a new file to lock.
-    const bool inPlace = lock.Holds(newFile);
-    RaiseIfFailed(lock.Extend(newFile));
-    // An empty old work file is only the name a cut-off start held: nothing to keep.
-    if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
-      RaiseIfFailed(KeepAsBackup(workFile, backup));
-    }
-    CloseChannel(2);
-    lock.Settle();
+    PutNewWorkFileInPlace(2, old);
   } catch (const RuntimeError&) {
     // The copy's own error is the one to report.
     if (!failure) throw;

@@ -362,43 +362,75 @@ namespace {
 // Copies up to 1 GiB from file to file in the kernel. The browser's file system
 // has no such copy and says so as a kernel without it would.
 // A file to be synced is copied a few megabytes at a time, each piece handed
-// to the disk as soon as it is copied, so that the sync at its end waits only
-// for the last ones.
+// to the disk as soon as it is copied (startWriting), so that the sync at its
+// end waits only for the last ones.
 constexpr std::size_t kKernelCopyPiece = std::size_t{8} << 20;
 
-ssize_t KernelCopy(int from, int to, bool startWriting) {
+ssize_t KernelCopy(int from, int to, bool inPieces, bool startWriting) {
 #ifdef __EMSCRIPTEN__
   static_cast<void>(from);
   static_cast<void>(to);
+  static_cast<void>(inPieces);
   static_cast<void>(startWriting);
   errno = ENOSYS;
   return -1;
 #else
-  if (!startWriting) return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+  if (!inPieces) return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
   const off_t at = ::lseek(to, 0, SEEK_CUR);
   const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
   // Only a hint: the sync at the end makes sure of every byte.
-  if (copied > 0 && at >= 0) ::sync_file_range(to, at, copied, SYNC_FILE_RANGE_WRITE);
+  if (startWriting && copied > 0 && at >= 0) ::sync_file_range(to, at, copied, SYNC_FILE_RANGE_WRITE);
   return copied;
 #endif
 }
 
-}  // namespace
+// Copies count bytes of from, starting at offset, to the end of to in the kernel.
+void KernelCopyAgain(int from, long long offset, detail::Channel& to, ssize_t count) {
+#ifdef __EMSCRIPTEN__
+  // Never reached there: the first copy of each piece has already failed.
+  static_cast<void>(from);
+  static_cast<void>(offset);
+  if (count > 0) detail::FailOutput(to, ENOSYS);
+#else
+  auto at = static_cast<off_t>(offset);
+  while (count > 0) {
+    const ssize_t copied = ::copy_file_range(from, &at, to.fd, nullptr, static_cast<std::size_t>(count), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0) detail::FailOutput(to, errno);
+    // The source cannot end before bytes it has just given.
+    if (copied == 0) detail::FailOutput(to, EIO);
+    count -= copied;
+  }
+#endif
+}
 
-void CopyChannelBytes(int from, int to) {
+void CopyBytes(int from, int to, int alsoTo) {
   detail::Channel& source = detail::InputChannel(from);
   detail::Channel& target = detail::WritingChannel(to);
+  detail::Channel* second = alsoTo != 0 ? &detail::WritingChannel(alsoTo) : nullptr;
+  const auto writeBlock = [&] {
+    const std::string_view bytes{source.pos, static_cast<std::size_t>(source.end - source.pos)};
+    detail::WriteBlock(target, bytes);
+    detail::FlushOutput(target);
+    if (second) {
+      detail::WriteBlock(*second, bytes);
+      detail::FlushOutput(*second);
+    }
+    source.pos = source.end;
+  };
   // What the source's block already holds goes first, then the rest of the file
   // straight from file to file.
-  detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
-  source.pos = source.end;
-  detail::FlushOutput(target);
+  writeBlock();
   bool kernelCopies = true;
   const bool startWriting = target.replacement != nullptr && target.replacement->role() != FileRole::kScratch;
   while (!source.sourceDone) {
     ssize_t copied = -1;
     if (kernelCopies) {
-      copied = KernelCopy(source.fd, target.fd, startWriting);
+      // Pieces of the first target are handed to the disk as they are copied,
+      // so the second target's copy of each is made while the disk writes it.
+      const bool inPieces = startWriting || second != nullptr;
+      const long long pieceStart = source.endOffset;
+      copied = KernelCopy(source.fd, target.fd, inPieces, startWriting);
       // Files on two file systems, or a kernel or file system without it: the
       // bytes go through the block instead.
       if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
@@ -408,15 +440,20 @@ void CopyChannelBytes(int from, int to) {
       if (copied < 0 && errno == EINTR) continue;
       if (copied < 0) detail::FailOutput(target, errno);
       if (copied == 0) source.sourceDone = true;
+      if (second) KernelCopyAgain(source.fd, pieceStart, *second, copied);
       source.endOffset += copied;
       continue;
     }
     detail::FillBlock(source);
-    detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
-    source.pos = source.end;
-    detail::FlushOutput(target);
+    writeBlock();
   }
 }
+
+}  // namespace
+
+void CopyChannelBytes(int from, int to) { CopyBytes(from, to, 0); }
+
+void CopyChannelBytes(int from, int to, int alsoTo) { CopyBytes(from, to, alsoTo); }
 
 void CutAppendedFile(int number, long long length) {
   detail::Channel& channel = detail::OpenChannelSlot(number);
