@@ -10,6 +10,8 @@
 // output replaces the link itself, an input or an append refuses it with 75,
 // since reading or growing a file someone else pointed the name at is no safer.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "files/file_replacement.h"
@@ -362,47 +366,77 @@ namespace {
 // Copies up to 1 GiB from file to file in the kernel. The browser's file system
 // has no such copy and says so as a kernel without it would.
 // A file to be synced is copied a few megabytes at a time, each piece handed
-// to the disk as soon as it is copied (startWriting), so that the sync at its
-// end waits only for the last ones.
+// to the disk as soon as it is copied, so that the sync at its end waits only
+// for the last ones.
 constexpr std::size_t kKernelCopyPiece = std::size_t{8} << 20;
 
-ssize_t KernelCopy(int from, int to, bool inPieces, bool startWriting) {
+ssize_t KernelCopy(int from, int to, bool startWriting) {
 #ifdef __EMSCRIPTEN__
   static_cast<void>(from);
   static_cast<void>(to);
-  static_cast<void>(inPieces);
   static_cast<void>(startWriting);
   errno = ENOSYS;
   return -1;
 #else
-  if (!inPieces) return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+  if (!startWriting) return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
   const off_t at = ::lseek(to, 0, SEEK_CUR);
   const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
   // Only a hint: the sync at the end makes sure of every byte.
-  if (startWriting && copied > 0 && at >= 0) ::sync_file_range(to, at, copied, SYNC_FILE_RANGE_WRITE);
+  if (copied > 0 && at >= 0) ::sync_file_range(to, at, copied, SYNC_FILE_RANGE_WRITE);
   return copied;
 #endif
 }
 
-// Copies count bytes of from, starting at offset, to the end of to in the kernel.
-void KernelCopyAgain(int from, long long offset, detail::Channel& to, ssize_t count) {
-#ifdef __EMSCRIPTEN__
-  // Never reached there: the first copy of each piece has already failed.
-  static_cast<void>(from);
-  static_cast<void>(offset);
-  if (count > 0) detail::FailOutput(to, ENOSYS);
+// A second kernel copy of a file, from offset to its end, onto the end of to,
+// made on a thread of its own while the first is made: a copy into the page
+// cache costs as much processor time as the disk takes to write the first.
+// The thread takes no signal, so that the end signals reach the program's own
+// thread, which waits for the copy before it does anything else.
+class SideCopy {
+ public:
+  SideCopy(int from, long long offset, int to) {
+#ifndef __EMSCRIPTEN__
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    thread_ = std::thread([this, from, offset, to] { failure_ = CopyToEnd(from, offset, to); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #else
-  auto at = static_cast<off_t>(offset);
-  while (count > 0) {
-    const ssize_t copied = ::copy_file_range(from, &at, to.fd, nullptr, static_cast<std::size_t>(count), 0);
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0) detail::FailOutput(to, errno);
-    // The source cannot end before bytes it has just given.
-    if (copied == 0) detail::FailOutput(to, EIO);
-    count -= copied;
-  }
+    // The browser's file system has no kernel copy, so none is begun there.
+    failure_ = ENOSYS;
+    static_cast<void>(from);
+    static_cast<void>(offset);
+    static_cast<void>(to);
 #endif
-}
+  }
+  SideCopy(const SideCopy&) = delete;
+  SideCopy& operator=(const SideCopy&) = delete;
+  ~SideCopy() { Wait(); }
+
+  // 0 once the copy is done, or the errno it failed with.
+  int Wait() {
+    if (thread_.joinable()) thread_.join();
+    return failure_;
+  }
+
+ private:
+  static int CopyToEnd(int from, long long offset, int to) {
+#ifndef __EMSCRIPTEN__
+    auto at = static_cast<off_t>(offset);
+    for (;;) {
+      const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, std::size_t{1} << 30, 0);
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied <= 0) return copied < 0 ? errno : 0;
+    }
+#else
+    return ENOSYS;
+#endif
+  }
+
+  int failure_ = 0;
+  std::thread thread_;
+};
 
 void CopyBytes(int from, int to, int alsoTo) {
   detail::Channel& source = detail::InputChannel(from);
@@ -423,29 +457,31 @@ void CopyBytes(int from, int to, int alsoTo) {
   writeBlock();
   bool kernelCopies = true;
   const bool startWriting = target.replacement != nullptr && target.replacement->role() != FileRole::kScratch;
+  // The second target's copy begins once the kernel has copied a first piece.
+  std::optional<SideCopy> side;
   while (!source.sourceDone) {
     ssize_t copied = -1;
     if (kernelCopies) {
-      // Pieces of the first target are handed to the disk as they are copied,
-      // so the second target's copy of each is made while the disk writes it.
-      const bool inPieces = startWriting || second != nullptr;
       const long long pieceStart = source.endOffset;
-      copied = KernelCopy(source.fd, target.fd, inPieces, startWriting);
+      copied = KernelCopy(source.fd, target.fd, startWriting);
       // Files on two file systems, or a kernel or file system without it: the
       // bytes go through the block instead.
-      if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      if (copied < 0 && !side && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernelCopies = false;
         continue;
       }
       if (copied < 0 && errno == EINTR) continue;
       if (copied < 0) detail::FailOutput(target, errno);
       if (copied == 0) source.sourceDone = true;
-      if (second) KernelCopyAgain(source.fd, pieceStart, *second, copied);
+      if (second && !side && copied > 0) side.emplace(source.fd, pieceStart, second->fd);
       source.endOffset += copied;
       continue;
     }
     detail::FillBlock(source);
     writeBlock();
+  }
+  if (side) {
+    if (const int failure = side->Wait()) detail::FailOutput(*second, failure);
   }
 }
 
