@@ -2,9 +2,9 @@
 // them, and the work file gets the same bytes. Both go beside their targets and
 // replace them only when complete, TEST.DAT first, so a failure at any point
 // leaves the work file whole, with every record in it. The editor's own work
-// file is read once: each piece of it goes to the new work file, which the disk
-// starts writing at once, and to TEST.DAT while it does. Any other work file
-// is copied line by line into TEST.DAT, which is then copied over it. Only the
+// file is copied into both at once, in the kernel, TEST.DAT on a second thread
+// while the disk writes the new work file. Any other work file is copied line
+// by line into TEST.DAT, which is then copied over it. Only the
 // work file is synced: "TEST.DAT" is scratch, and a power cut that takes it
 // takes nothing the work file does not hold. F1, F2, F3 and F5 are held off
 // throughout; every step begins with a check point, at which F4, F6 and F7 may
@@ -62,10 +62,9 @@ void CloseRecordsCopy(RecordsCopy& rewrite) {
   CheckPoint();
 }
 
-// The editor's own work file, in one pass: the new work file and TEST.DAT are
-// written side by side, TEST.DAT takes its name, then the work file takes the
-// new one's. False, with nothing written, where the new work file would be the
-// old one written in place.
+// The editor's own work file: the new work file and TEST.DAT are written side
+// by side, TEST.DAT takes its name, then the work file takes the new one's. False, with nothing written, where the new
+// work file would be the old one written in place.
 bool RewriteInOnePass(RecordsCopy& rewrite) {
   const int newWorkFile = LowestFreeChannel();
   if (!OpenNewWorkFile(newWorkFile)) return false;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -389,7 +390,8 @@ ssize_t KernelCopy(int from, int to, bool startWriting) {
 
 // A second kernel copy of a file, from offset to its end, onto the end of to,
 // made on a thread of its own while the first is made: a copy into the page
-// cache costs as much processor time as the disk takes to write the first.
+// cache costs about as much processor time as the disk takes to write the
+// first, so the two together take the time of one.
 // The thread takes no signal, so that the end signals reach the program's own
 // thread, which waits for the copy before it does anything else.
 class SideCopy {
@@ -400,7 +402,14 @@ class SideCopy {
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    thread_ = std::thread([this, from, offset, to] { failure_ = CopyToEnd(from, offset, to); });
+    try {
+      thread_ = std::thread([this, from, offset, to] { failure_ = CopyToEnd(from, offset, to); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the copy is made here, before the rest of the first.
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      failure_ = CopyToEnd(from, offset, to);
+      return;
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #else
     // The browser's file system has no kernel copy, so none is begun there.
@@ -421,18 +430,16 @@ class SideCopy {
   }
 
  private:
-  static int CopyToEnd(int from, long long offset, int to) {
 #ifndef __EMSCRIPTEN__
+  static int CopyToEnd(int from, long long offset, int to) {
     auto at = static_cast<off_t>(offset);
     for (;;) {
       const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, std::size_t{1} << 30, 0);
       if (copied < 0 && errno == EINTR) continue;
       if (copied <= 0) return copied < 0 ? errno : 0;
     }
-#else
-    return ENOSYS;
-#endif
   }
+#endif
 
   int failure_ = 0;
   std::thread thread_;
