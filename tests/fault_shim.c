@@ -48,6 +48,7 @@ static long folderSyncAt;
 static long folderSyncs;
 
 static ssize_t (*realRead)(int, void*, size_t);
+static ssize_t (*realPread)(int, void*, size_t, off_t);
 static ssize_t (*realWrite)(int, const void*, size_t);
 static int (*realFsync)(int);
 static int (*realFtruncate)(int, off_t);
@@ -62,6 +63,7 @@ __attribute__((constructor)) static void SetUp(void) {
   if (ready) return;
   ready = 1;
   realRead = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  realPread = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
   realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   realFsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
   realFtruncate = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
@@ -144,6 +146,14 @@ ssize_t read(int fd, void* buffer, size_t size) {
     return -1;
   }
   return realRead(fd, buffer, size);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  if (DescriptorInFolder(fd) && Counted("pread", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realPread(fd, buffer, size, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
