@@ -20,6 +20,9 @@
  * PXM_FAULT_FOLDER_SYNC  the number (from 1) of the sync of the folder itself
  *                  to fail with PXM_FAULT_ERRNO; these syncs are not counted
  *                  with the other calls
+ * PXM_FAULT_TALLY  a file to which every call acted on is appended as a line
+ *                  "mode name", so that a campaign of test runs can count its
+ *                  faults; the tests pass it on from their own environment
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -43,6 +46,7 @@ static int signalNumber;
 static int noTmpfile;
 static int faultErrno = EIO;
 static int logFd = -1;
+static int tallyFd = -1;
 static long calls;
 static long folderSyncAt;
 static long folderSyncs;
@@ -85,6 +89,8 @@ __attribute__((constructor)) static void SetUp(void) {
   if (number) faultErrno = atoi(number);
   const char* log = getenv("PXM_FAULT_LOG");
   if (log) logFd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const char* tally = getenv("PXM_FAULT_TALLY");
+  if (tally) tallyFd = open(tally, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   const char* folderSync = getenv("PXM_FAULT_FOLDER_SYNC");
   folderSyncAt = folderSync ? atol(folderSync) : 0;
 }
@@ -112,6 +118,14 @@ static int PathInFolder(int dirFd, const char* path) {
   return strcmp(here, folder ? folder : "") == 0 || InFolder(here);
 }
 
+static void Tally(const char* name) {
+  if (tallyFd < 0) return;
+  const char* mode = stopMode ? "stop" : shortMode ? "short" : signalNumber ? "signal" : "fail";
+  char line[64];
+  int length = snprintf(line, sizeof line, "%s %s\n", mode, name);
+  if (length > 0) realWrite(tallyFd, line, (size_t)length);
+}
+
 /* Counts a call in the folder; returns 1 when it is to fail, 2 when it is to be
  * cut short. */
 static int Counted(const char* name, const char* label) {
@@ -122,6 +136,7 @@ static int Counted(const char* name, const char* label) {
     if (length > 0) realWrite(logFd, line, (size_t)length);
   }
   if (calls != faultAt) return 0;
+  Tally(name);
   if (stopMode) _exit(99);
   if (shortMode) return 2;
   if (signalNumber) {
@@ -188,6 +203,7 @@ ssize_t copy_file_range(int fromFd, off_t* fromOffset, int toFd, off_t* toOffset
 
 int fsync(int fd) {
   if (folderSyncAt > 0 && folder && strcmp(DescriptorLabel(fd), folder) == 0 && ++folderSyncs == folderSyncAt) {
+    Tally("folder-fsync");
     errno = faultErrno;
     return -1;
   }
