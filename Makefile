@@ -70,7 +70,7 @@ web:
 	@scripts/install-deps.sh --web
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS) --target pxm_fontgen
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DPIXMORA_WEB=ON -DCMAKE_BUILD_TYPE=Release -DPIXMORA_HOST_FONTGEN=$(CURDIR)/$(BUILD)/pxm_fontgen
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DPIXMORA_WEB=ON -DCMAKE_BUILD_TYPE=Release -DPIXMORA_HOST_FONTGEN=$(CURDIR)/$(BUILD)/tools/pxm_fontgen
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 	@scripts/web-node-modules.sh
 

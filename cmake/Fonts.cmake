@@ -17,9 +17,7 @@ if(PIXMORA_WEB)
   endif()
   add_executable(pxm_fontgen IMPORTED)
   set_target_properties(pxm_fontgen PROPERTIES IMPORTED_LOCATION "${PIXMORA_HOST_FONTGEN}")
-else()
-  add_executable(pxm_fontgen ${PROJECT_SOURCE_DIR}/services/fontgen/fontgen.cpp)
-  target_link_libraries(pxm_fontgen PRIVATE ZLIB::ZLIB)
 endif()
-# The command that makes the table is declared in services/CMakeLists.txt: a
-# generated source must be produced in the directory of the target that uses it.
+# A native build makes the converter in tools/. The command that makes the table
+# is declared in services/CMakeLists.txt: a generated source must be produced in
+# the directory of the target that uses it.

@@ -7,11 +7,12 @@
 #include "picture/channels.h"
 #include "picture/picture_name.h"
 #include "picture/record_writer.h"
-#include "services/banner.h"
+#include "program/banner.h"
+#include "program/program_end.h"
+#include "program/version.h"
 #include "services/codepage.h"
 #include "services/errors.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 
 namespace pxm {

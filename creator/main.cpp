@@ -1,8 +1,8 @@
 // pxnew: writes a new, empty picture file.
 #include "creator/create_picture.h"
 #include "display/display.h"
-#include "services/command_line.h"
-#include "services/program_end.h"
+#include "program/command_line.h"
+#include "program/program_end.h"
 
 namespace {
 

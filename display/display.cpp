@@ -14,8 +14,8 @@
 #include "display/headless_display.h"
 #include "display/window/sdl_window.h"
 #endif
+#include "program/program_end.h"
 #include "services/display_backend.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace {

@@ -5,9 +5,10 @@
 #include "editor/editor_state.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
+#include "program/program_end.h"
+#include "program/version.h"
 #include "services/errors.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 #include "services/traps.h"
 

@@ -6,8 +6,8 @@
 #include "editor/editor_state.h"
 #include "editor/function_keys.h"
 #include "editor/save_picture.h"
+#include "program/program_end.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 
 namespace pxm {

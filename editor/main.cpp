@@ -5,8 +5,8 @@
 #include "display/display.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
-#include "services/command_line.h"
-#include "services/program_end.h"
+#include "program/command_line.h"
+#include "program/program_end.h"
 
 namespace {
 

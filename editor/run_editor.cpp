@@ -8,8 +8,8 @@
 #include "editor/error_report.h"
 #include "editor/start_up.h"
 #include "editor/work_file.h"
+#include "program/program_end.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 
 namespace pxm {

@@ -9,8 +9,8 @@
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/picture_name.h"
+#include "program/program_end.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 #include "services/traps.h"
 

@@ -23,7 +23,7 @@
 #include "exporter/timelapse.h"
 #include "images/png_writer.h"
 #include "picture/channels.h"
-#include "services/command_line.h"
+#include "program/command_line.h"
 #include "services/display_backend.h"
 #include "services/errors.h"
 

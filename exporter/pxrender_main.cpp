@@ -1,5 +1,5 @@
 #include "exporter/export_png.h"
-#include "services/program_end.h"
+#include "program/program_end.h"
 
 int main(int argc, char** argv) {
   pxm::EndOnSignals();

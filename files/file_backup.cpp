@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "files/file_replacement.h"
+#include "program/program_end.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace {

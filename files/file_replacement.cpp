@@ -16,8 +16,8 @@
 
 #include "files/file_replacement_testing.h"
 #include "files/written_files.h"
+#include "program/program_end.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace {

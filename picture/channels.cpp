@@ -26,9 +26,9 @@
 #include "files/file_replacement.h"
 #include "files/written_files.h"
 #include "picture/channel_state.h"
+#include "program/program_end.h"
 #include "services/codepage.h"
 #include "services/errors.h"
-#include "services/program_end.h"
 
 namespace pxm {
 namespace detail {

@@ -1,7 +1,7 @@
 #include "picture/picture_name.h"
 
+#include "program/program_end.h"
 #include "services/keyboard.h"
-#include "services/program_end.h"
 #include "services/screen.h"
 
 namespace pxm {

@@ -3,8 +3,6 @@
 
 #include <stdexcept>
 
-#include "services/program_end.h"
-
 namespace pxm {
 namespace {
 
@@ -12,6 +10,8 @@ std::unique_ptr<DisplayBackend>& Backend() {
   static std::unique_ptr<DisplayBackend> backend;
   return backend;
 }
+
+DisplayEndedHandler displayEnded = nullptr;
 
 }  // namespace
 
@@ -24,12 +24,15 @@ DisplayBackend& Display() {
 
 bool HasDisplay() { return Backend() != nullptr; }
 
+void OnDisplayEnded(DisplayEndedHandler handler) { displayEnded = handler; }
+
 void EndIfDisplayEnded() {
-  switch (Display().Ended()) {
-    case DisplayEnd::None: return;
-    case DisplayEnd::SwitchedOff: EndProgram(kSwitchedOffStatus);
-    case DisplayEnd::Failed: EndProgram(2);
-  }
+  const DisplayEnd end = Display().Ended();
+  if (end == DisplayEnd::None) return;
+  if (displayEnded != nullptr) displayEnded(end);
+  // Only a program without the runtime gets here, and a key read must not go on
+  // on a display that has ended.
+  throw std::logic_error("the display ended with no program runtime to end the program");
 }
 
 }  // namespace pxm

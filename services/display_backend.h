@@ -1,11 +1,14 @@
 // What the screen and keyboard need of a display: present a frame, deliver key
-// presses, pause, and sound the bell. The implementations live in display/: the
-// SDL2 window and the headless display. No other file knows how a frame reaches
-// a person.
+// presses, pause, and sound the bell. There are three implementations, each in
+// display/: the SDL2 window (display/window/), the headless display, and the web
+// page's display (display/web/, in the web build instead of the other two); the
+// tests add a scripted display of their own. No other file knows how a frame
+// reaches a person.
 //
 // The calls go one way: the screen hands the display a frame, the display hands
 // key presses back through PushKey. A display never ends the program itself; it
-// tells why it can go on no longer (Ended), and the keyboard ends the program.
+// tells why it can go on no longer (Ended), and the keyboard has the program
+// ended.
 #pragma once
 
 #include <array>
@@ -22,7 +25,7 @@ namespace pxm {
 enum class DisplayEnd {
   None,
   // The window was closed or destroyed from outside, or the key script ran out:
-  // the machine is switched off (kSwitchedOffStatus).
+  // the machine is switched off (the program ends as switched off).
   SwitchedOff,
   // The display could not do what it was asked (a snapshot could not be written)
   // and has said why on standard error: status 2.
@@ -57,7 +60,14 @@ class DisplayBackend {
 void UseDisplay(std::unique_ptr<DisplayBackend> backend);
 DisplayBackend& Display();
 bool HasDisplay();
-// Ends the program when the display in use has Ended, with that end's status.
+// Ends the program when the display in use has Ended, through the handler below.
 void EndIfDisplayEnded();
+
+// What ends the program once its display has ended; it does not return. The
+// machine knows no program end of its own: the program's runtime
+// (program/program_end.cpp) sets the handler, which ends the program with the
+// status that belongs to the end.
+using DisplayEndedHandler = void (*)(DisplayEnd end);
+void OnDisplayEnded(DisplayEndedHandler handler);
 
 }  // namespace pxm

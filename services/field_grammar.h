@@ -1,5 +1,8 @@
 // The grammar of the toolkit's fields, the one reading of them that the picture
-// files and the typed entries share.
+// files and the typed entries share. It sits with the machine rather than beside
+// the picture files because the machine's keyboard reads typed entries with it
+// (read_field.cpp), and the machine links nothing above itself; picture/ reads
+// the files with it through field_reader.h.
 //
 // - A number field: blanks before it are skipped; the field runs up to the next
 //   blank, comma or line end, and its leading number is its value (0 when it

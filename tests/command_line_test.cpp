@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/version.h"
 #include "tests/support/folders.h"
 #include "tests/support/programs.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "services/program_end.h"
+#include "program/program_end.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/pictures.h"

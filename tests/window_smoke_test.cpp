@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "creator/create_picture.h"
-#include "services/program_end.h"
+#include "program/program_end.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"

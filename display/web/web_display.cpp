@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "files/written_files.h"
+#include "program/program_end.h"
 #include "services/codepage.h"
 #include "services/display_backend.h"
 #include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
-#include "services/program_end.h"
 
 // The page's side is JavaScript, which the C++ formatter would break.
 // clang-format off

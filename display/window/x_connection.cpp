@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "services/program_end.h"
+#include "program/program_end.h"
 
 // Xlib, through SDL's window information, last: its headers define macros such as
 // KeyPress that would clash with the names above.

@@ -1,7 +1,9 @@
-#include "services/command_line.h"
+#include "program/command_line.h"
 
 #include <iostream>
 #include <string>
+
+#include "program/version.h"
 
 namespace pxm {
 

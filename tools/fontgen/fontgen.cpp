@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "../codepage.h"
+#include "services/codepage.h"
 
 namespace {
 

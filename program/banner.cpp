@@ -1,4 +1,4 @@
-#include "services/banner.h"
+#include "program/banner.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "services/program_end.h"
+#include "program/program_end.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -26,6 +26,13 @@ bool& Ending() {
 std::atomic<void (*)()> switchOffUndo{nullptr};
 
 void EndBySignal(int) { EndSwitchedOffAtOnce(); }
+
+void EndForDisplay(DisplayEnd end) { EndProgram(end == DisplayEnd::SwitchedOff ? kSwitchedOffStatus : 2); }
+
+// The machine has the program ended when its display has ended. It is armed
+// before main wherever the program's end is linked in, as it is in every program,
+// test and benchmark.
+[[maybe_unused]] const bool displayEndArmed = (OnDisplayEnded(EndForDisplay), true);
 
 }  // namespace
 
