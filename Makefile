@@ -76,7 +76,7 @@ web:
 
 web-serve: web
 	@echo "Pixmora: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/page
 
 # The page's tests in a headless Chromium, against the native build's headless
 # display; they skip, saying why, where Emscripten or Chromium cannot be installed.
@@ -112,14 +112,21 @@ install: build
 # pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it. Debian's
 # rules want the system's shared libraries in a package, so it links them
 # shared; lintian must then find no error and no warning.
+# The compiler and linker flags are Debian's own, all of its hardening included
+# (fortified functions, a stack protector, position-independent programs,
+# relocations read-only and bound at start).
 PACKAGE_DEB = pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	@scripts/install-deps.sh --packaging
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON \
+	  -DCMAKE_C_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	cp $(PACKAGE_BUILD)/pixmora_*.deb .
-	lintian --fail-on error,warning $(PACKAGE_DEB)
+	lintian -EvIL +pedantic --fail-on error,warning $(PACKAGE_DEB)
 
 # Installs the package on a clean Debian root and runs the programs (root only).
 package-check: package

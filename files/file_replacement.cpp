@@ -371,10 +371,12 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return ErrorCodeForPath(errno, target);
   }
   target_ = target;
-  if (role_ != FileRole::kOutput) RemoveStaleTemporaries(target);
+  if (role_ != FileRole::kOutput && role_ != FileRole::kCallersOutput) RemoveStaleTemporaries(target);
   // A rename would cut a second link off from the new contents, or give the
-  // file to the process, or is refused by a sticky folder.
-  if (targetExists && (info.st_nlink != 1 || !MayGiveOwnerBack(info) || !MayReplaceName(folder, info))) {
+  // file to the process, or is refused by a sticky folder, or would leave the
+  // caller holding the old file.
+  if (targetExists && (role_ == FileRole::kCallersOutput || info.st_nlink != 1 || !MayGiveOwnerBack(info) ||
+                       !MayReplaceName(folder, info))) {
     return BeginInPlace();
   }
 
@@ -437,6 +439,10 @@ int FileReplacement::BeginInPlace() {
     }
     if (got == 0) break;
     originalBytes_.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (role_ == FileRole::kCallersOutput) {
+    liveSlot_ = AddLive(kWrittenInPlace, fd, {}, originalBytes_);
+    return 0;
   }
   // The copy gets its name only once it is whole where the file system has
   // unnamed files; a named one is in the table from its start.

@@ -57,8 +57,12 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // far less than a sync a file. A scratch file (TEST.DAT) is written by a program
 // only to be copied into a document at once: the copy is what goes to the disk,
 // so the scratch file itself is not synced at all; a power cut may leave it
-// empty or missing, never the document.
-enum class FileRole { kDocument, kOutput, kBatchOutput, kScratch };
+// empty or missing, never the document. A caller's output is an output whose
+// file the caller made and named for it and may hold open (a file manager's
+// thumbnail): an existing one is written in place, so the caller's file itself
+// gets the new contents, its old bytes put back when the write fails; no copy
+// of them is kept beside it, as the output can be made again.
+enum class FileRole { kDocument, kOutput, kBatchOutput, kScratch, kCallersOutput };
 
 // One replacement of a file in progress. Begin opens it, the caller writes to
 // descriptor(), Commit puts it in place; Abandon, or destruction without a
