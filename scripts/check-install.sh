@@ -12,10 +12,13 @@ source="$2"
 # shellcheck source=scripts/checks.sh
 . "$(dirname "$0")/checks.sh"
 
+# The window module, in the library folder the build chose for it.
+window_module="$(cd "$build" && find lib* -name pixmora-window.so | head -n 1)"
+
 expected_files() {
   local prefix="$1"
   printf '%s\n' \
-    "$prefix/bin/pxedit" "$prefix/bin/pxnew" "$prefix/bin/pxrender" \
+    "$prefix/bin/pxedit" "$prefix/bin/pxnew" "$prefix/bin/pxrender" "$prefix/$window_module" \
     "$prefix/share/doc/pixmora/README.md" "$prefix/share/doc/pixmora/copyright" \
     "$prefix/share/doc/pixmora/docs/haus-timelapse.gif" \
     "$prefix/share/doc/pixmora/docs/pxedit-haus.png" "$prefix/share/doc/pixmora/docs/pxedit-help.png" \
@@ -51,6 +54,11 @@ check_tree() {
     version="$("$root$prefix/bin/$program" --version 2>&1)" || fail "$label: $program --version failed"
     [[ "$version" =~ ^$program\ \(Pixmora\)\ [0-9.]+$ ]] || fail "$label: $program --version said: $version"
   done
+  # The installed editor finds its window module: without a display it is the
+  # module that says there is none.
+  local window
+  window="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PXM_DISPLAY=window "$root$prefix/bin/pxedit" 2>&1 </dev/null)" || true
+  [[ "$window" == *"Kein Bildschirm gefunden"* ]] || fail "$label: the installed pxedit cannot load its window: $window"
   for sample in FARBEN HAUS REGENBOG; do
     cmp -s "$root$prefix/share/doc/pixmora/samples/$sample.PXM" "$source/samples/$sample.PXM" ||
       fail "$label: $sample.PXM differs from the repository's"

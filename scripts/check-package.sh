@@ -54,6 +54,9 @@ bwrap --bind "$root" / --bind /proc /proc --dev /dev --unshare-ipc --unshare-uts
   mkdir /tmp/work/bild && cp /usr/share/doc/pixmora/samples/HAUS.PXM /tmp/work/bild/mein.pxm
   printf "{Right 10} {F5}{Esc}x" | PXM_DISPLAY=headless pxedit /tmp/work/bild/mein.pxm >/dev/null
   [ -f /tmp/work/bild/NEWLINE.DAT ] && ! cmp -s /tmp/work/bild/mein.pxm /usr/share/doc/pixmora/samples/HAUS.PXM
+  # The window module loads, with SDL from the dependencies of the package: without a
+  # display it is the module that says there is none.
+  { env -u DISPLAY -u WAYLAND_DISPLAY PXM_DISPLAY=window pxedit </dev/null 2>&1 || true; } | grep -q "Kein Bildschirm gefunden"
   pxrender /usr/share/doc/pixmora/samples/HAUS.PXM haus.png
   [ -s haus.png ]
   [ -f /usr/share/man/man1/pxedit.1.gz ]
