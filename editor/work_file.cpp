@@ -47,7 +47,7 @@ bool HoldsRecords(int fd) {
 }
 
 void AssignStartingValues() {
-  editor.toolMode = 0;
+  editor.toolMode = kNoTool;
   editor.statusDirty = 1;
   editor.isSaved = 1;
   editor.quickMoveLength = 5;
