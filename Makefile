@@ -76,7 +76,7 @@ web:
 
 web-serve: web
 	@echo "Pixmora: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/page
 
 # The page's tests in a headless Chromium, against the native build's headless
 # display; they skip, saying why, where Emscripten or Chromium cannot be installed.

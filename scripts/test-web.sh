@@ -15,6 +15,6 @@ if ! scripts/install-deps.sh --web > /tmp/pixmora-web-deps.$$ 2>&1 || ! command 
 fi
 rm -f /tmp/pixmora-web-deps.$$
 set -e
-[ -x "$native/editor/pxedit" ] && [ -x "$native/creator/pxnew" ] || cmake --build "$native" -j "$(nproc)" --target pxedit pxnew
+[ -x "$native/editor/pxedit" ] && [ -x "$native/creator/pxnew" ] && [ -x "$native/exporter/pxrender" ] || cmake --build "$native" -j "$(nproc)" --target pxedit pxnew pxrender
 make --no-print-directory web BUILD="$native" WEB_BUILD="$web"
 node web/tests/page_test.mjs "$native" "$web"

@@ -1,92 +1,124 @@
-// The page around the programs: starts the editor or the creator, one run at a
-// time, each run a fresh instance of the WebAssembly program over one folder kept
-// in the browser's storage (IndexedDB), and offers the folder's files.
-"use strict";
+// The page around the programs: holds the picture folder for this browser
+// (one tab at a time, by a Web Lock), starts the editor or the creator, one run
+// at a time, each a fresh instance of the WebAssembly program over the folder
+// kept in the browser's storage, and offers the folder's files.
+//
+// Every failure ends as a sentence on the page (`Say`), never only in the console.
+import { StoredFolder } from "./stored_folder.js";
 
 const kFolder = "/pictures";
 const kSamples = ["HAUS.PXM", "FARBEN.PXM", "REGENBOG.PXM"];
 // A file in the folder that says the samples were put there once.
 const kSamplesMarker = ".samples";
-
-const canvas = document.getElementById("screen");
-const stateText = document.getElementById("state");
-const fileList = document.getElementById("files");
-const restartButton = document.getElementById("restart");
-
-// The program is compiled once; every run instantiates it anew.
-const compiled = WebAssembly.compileStreaming(fetch("pixmora.wasm"));
-
-let current = null;     // the Module of the last run
-let running = false;
-let lastProgram = "pxedit";
-
-// The text cursor of the running program, blinking over the canvas (never in
-// it): on for half a period, off for the other, as in the window.
+// The one lock of the folder: the tab holding it is the only one that runs a
+// program or writes.
+const kFolderLock = "pixmora-folder";
+// The longest name the file systems of the native programs take, in UTF-8 bytes.
+const kNameBytes = 255;
+// The text cursor blinks: on for half a period, off for the other, as in the window.
 const kCursorBlinkMs = 270;
-const cursorBar = document.getElementById("cursor");
-let cursorCell = null;  // in canvas pixels, with its colour; null: hidden
-let cursorTimer = null;
+
+const element = (id) => document.getElementById(id);
+const canvas = element("screen");
+const view = {
+  state: element("state"),
+  notice: element("notice"),
+  files: element("files"),
+  restart: element("restart"),
+  takeOver: element("take-over"),
+  cursor: element("cursor"),
+  clash: element("clash"),
+};
+
+// The page's one state.
+const state = {
+  compiled: null,      // a promise of the compiled program
+  folder: null,        // the stored folder, once this tab holds the lock
+  module: null,        // the program instance of the last run
+  run: null,           // its configuration object (the display's side of it)
+  uploading: 0,        // uploads under way
+  starting: true,     // until the first run waits for a key, or the page knows it cannot run one
+  running: false,
+  lastArguments: ["pxedit"],
+  endStatus: null,     // the status of the last run once it ended and its files are stored
+  messages: [],        // what the last run wrote on its standard error
+  cursorCell: null,    // the text cursor in canvas pixels, with its colour; null: hidden
+  cursorTimer: null,
+  listed: null,        // the names the file list shows
+};
+
+function Say(text) {
+  view.notice.textContent = text;
+  view.notice.hidden = text === "";
+}
+
+const Reason = (error) => (error && error.message) || String(error);
+
+// The program, compiled once; every run instantiates it anew. A host that sends
+// it as another type than application/wasm refuses the streaming compiler: then
+// it is compiled from its bytes.
+function Compile() {
+  const url = "pixmora.wasm";
+  const fromBytes = async () => {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    return WebAssembly.compile(await response.arrayBuffer());
+  };
+  if (!WebAssembly.compileStreaming) return fromBytes();
+  return WebAssembly.compileStreaming(fetch(url)).catch(fromBytes);
+}
+
+function Instantiate(wasm) {
+  return (imports, done) => {
+    WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm), (error) => {
+      Say(`Das Programm ließ sich nicht starten: ${Reason(error)}`);
+    });
+    return {};
+  };
+}
+
 function BlinkCursor() {
-  clearTimeout(cursorTimer);
-  cursorTimer = null;
-  if (!cursorCell) {
-    cursorBar.hidden = true;
+  clearTimeout(state.cursorTimer);
+  state.cursorTimer = null;
+  const cell = state.cursorCell;
+  if (!cell) {
+    view.cursor.hidden = true;
     return;
   }
-  // The canvas's pixels may be shown larger than they are (a high-density display).
+  // The canvas's pixels are shown at the device's pixels, not CSS pixels.
   const across = canvas.clientWidth / canvas.width;
   const down = canvas.clientHeight / canvas.height;
-  Object.assign(cursorBar.style, {
-    left: `${canvas.offsetLeft + canvas.clientLeft + cursorCell.x * across}px`,
-    top: `${canvas.offsetTop + canvas.clientTop + cursorCell.y * down}px`,
-    width: `${cursorCell.width * across}px`,
-    height: `${cursorCell.height * down}px`,
-    background: cursorCell.colour,
+  Object.assign(view.cursor.style, {
+    left: `${canvas.offsetLeft + canvas.clientLeft + cell.x * across}px`,
+    top: `${canvas.offsetTop + canvas.clientTop + cell.y * down}px`,
+    width: `${cell.width * across}px`,
+    height: `${cell.height * down}px`,
+    background: cell.colour,
   });
   const now = performance.now();
-  cursorBar.hidden = Math.floor(now / kCursorBlinkMs) % 2 != 0;
-  cursorTimer = setTimeout(BlinkCursor, kCursorBlinkMs - (now % kCursorBlinkMs));
+  view.cursor.hidden = Math.floor(now / kCursorBlinkMs) % 2 !== 0;
+  state.cursorTimer = setTimeout(BlinkCursor, kCursorBlinkMs - (now % kCursorBlinkMs));
 }
+
 function ShowCursor(cell) {
-  cursorCell = cell;
+  state.cursorCell = cell;
   BlinkCursor();
 }
 
-// Writing the folder back: one sync at a time, and one more after it when files
-// changed while it ran. `whenSaved` resolves once everything is written.
-function MakeSaver(module) {
-  let busy = false;
-  let again = false;
-  let waiting = [];
-  const run = () => {
-    busy = true;
-    again = false;
-    module.FS.syncfs(false, () => {
-      if (again) return run();
-      busy = false;
-      const done = waiting;
-      waiting = [];
-      done.forEach((resolve) => resolve());
-    });
-  };
-  return {
-    persist() { if (busy) again = true; else run(); },
-    whenSaved() {
-      if (!busy) return Promise.resolve();
-      return new Promise((resolve) => waiting.push(resolve));
-    },
-  };
+const FolderMount = (module) => module.FS.lookupPath(kFolder).node.mount;
+
+// Writes back what changed in the folder of the last run; a refusal is said.
+function Persist() {
+  if (!state.module) return Promise.resolve();
+  return state.module.PIXFS.Persist(FolderMount(state.module), false).catch((error) => {
+    StorageRefused(error);
+    throw error;
+  });
 }
 
-async function FirstVisitSamples(FS) {
-  const names = FS.readdir(kFolder);
-  if (names.includes(kSamplesMarker)) return false;
-  for (const name of kSamples) {
-    const response = await fetch("samples/" + name);
-    if (response.ok) FS.writeFile(kFolder + "/" + name, new Uint8Array(await response.arrayBuffer()));
-  }
-  FS.writeFile(kFolder + "/" + kSamplesMarker, "");
-  return true;
+function StorageRefused(error) {
+  const why = error && error.name === "QuotaExceededError" ? "der Speicher ist voll" : Reason(error);
+  Say(`Der Browser hat das Speichern verweigert (${why}): die letzte Änderung ist nicht gespeichert. Laden Sie Ihre Bilder herunter.`);
 }
 
 const kEndWords = {
@@ -97,123 +129,125 @@ const kEndWords = {
 };
 
 function Stop() {
-  if (!current || !running) return;
+  if (!state.run || !state.running) return;
   // Like switching the machine off: the run is left where it waits and never
-  // woken again; what it wrote is already in the folder.
-  current.pixmoraStopped = true;
-  if (current.pixmoraRemoveKeys) current.pixmoraRemoveKeys();
-  running = false;
+  // woken again; what it wrote is already stored.
+  state.run.stopped = true;
+  if (state.run.removeKeys) state.run.removeKeys();
+  state.running = false;
   ShowCursor(null);
 }
 
-// Starts a program ("pxedit" or "pxnew"); keys, when given, are typed first.
-async function Start(program, keys = []) {
+// Starts a program: ["pxedit"], ["pxedit", PICTURE] or ["pxnew"]; keys, when
+// given, are typed first.
+async function Start(programArguments, keys = []) {
+  if (!state.folder) return;
   Stop();
-  window.pixmora.endStatus = null;
-  lastProgram = program;
-  restartButton.hidden = true;
-  stateText.textContent = program == "pxnew" ? "Neues Bild" : "Editor";
-  const wasm = await compiled;
-  // The new run reads the folder from the storage: what the last one (or an
-  // upload) wrote must be there first.
-  if (current) await current.pixmoraWhenSaved();
-  let saver = null;
-  const module = {
-    arguments: [program],
-    pixmoraKeys: [...keys],
-    noExitRuntime: false,
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    instantiateWasm: Instantiate(wasm),
-    preRun: [(m) => MountFolder(m, async () => {
-      if (await FirstVisitSamples(m.FS)) saver.persist();
-      ListFiles();
-    })],
-    // The programs' own end says its status (the display's end hook); the
-    // runtime's exit only covers an end that bypasses it.
-    pixmoraEnds(status) { Ended(module, status); },
-    pixmoraCursor: ShowCursor,
-    onExit(status) { Ended(module, status); },
-  };
-  saver = MakeSaver(module);
-  module.pixmoraPersist = () => { saver.persist(); ListFiles(); };
-  module.pixmoraWhenSaved = () => saver.whenSaved();
-  current = module;
-  running = true;
-  await createPixmora(module);
-  canvas.focus();
+  state.starting = true;
+  state.endStatus = null;
+  state.messages = [];
+  state.lastArguments = programArguments;
+  view.restart.hidden = true;
+  view.state.textContent = programArguments[0] === "pxnew" ? "Neues Bild" : "Editor";
+  try {
+    const wasm = await state.compiled;
+    // The new run reads the folder from the storage: what the last one (or an
+    // upload) wrote must be there first.
+    await Persist();
+    const files = await state.folder.Load();
+    const run = {
+      canvas,
+      box: element("screenbox"),
+      keys: [...keys],
+      stopped: false,
+      onCursor: ShowCursor,
+      onFrame: () => { if (run.onPresent) run.onPresent(); },
+      onEnd: (status) => Ended(module, status),
+      waiting: false,
+      persist: () => Persist().finally(ListFiles),
+    };
+    const module = {
+      arguments: programArguments,
+      pixmora: run,
+      noExitRuntime: false,
+      print: (text) => console.log(text),
+      printErr: (text) => { console.warn(text); if (module === state.module) state.messages.push(text); },
+      instantiateWasm: Instantiate(wasm),
+      preRun: [(m) => {
+        m.FS.mkdir(kFolder);
+        m.FS.mount(m.PIXFS, { store: state.folder, files }, kFolder);
+        m.FS.chdir(kFolder);
+      }],
+      onExit: (status) => Ended(module, status),
+      onAbort: (what) => Say(`Das Programm ist abgebrochen: ${what}`),
+    };
+    state.module = module;
+    state.run = run;
+    state.running = true;
+    await createPixmora(module);
+    ListFiles();
+    canvas.focus();
+  } catch (error) {
+    state.running = false;
+    view.state.textContent = "Das Programm ließ sich nicht starten.";
+    Say(`Das Programm ließ sich nicht laden: ${Reason(error)}`);
+  } finally {
+    state.starting = false;
+  }
 }
 
-function Instantiate(wasm) {
-  return (imports, done) => {
-    WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-    return {};
-  };
-}
-
-// Before a run starts: the folder from the storage becomes its current folder.
-function MountFolder(m, then) {
-  m.FS.mkdir(kFolder);
-  m.FS.mount(m.IDBFS, {}, kFolder);
-  m.addRunDependency("folder");
-  m.FS.syncfs(true, async () => {
-    await then();
-    m.FS.chdir(kFolder);
-    m.removeRunDependency("folder");
+function Ended(module, status) {
+  if (module !== state.module || !state.running) return;
+  state.running = false;
+  state.run.stopped = true;
+  if (state.run.removeKeys) state.run.removeKeys();
+  ShowCursor(null);
+  const words = kEndWords[status] || `Das Programm endete mit Status ${status}.`;
+  Persist().catch(() => {}).then(() => {
+    view.state.textContent = state.messages.length > 0 ? `${words} ${state.messages.join(" ")}` : words;
+    view.restart.hidden = false;
+    ListFiles();
+    state.endStatus = status;
   });
 }
 
 // pxrender's output of a picture (its PNG, or its GIF timelapse), made by an
-// instance of its own beside the running program, and downloaded; it stays out
-// of the folder.
+// instance of its own beside the running program from the picture's bytes, and
+// downloaded; it stays out of the folder.
 async function ExportPicture(name, exportFunction, extension, mimeType) {
-  const wasm = await compiled;
-  if (current) await current.pixmoraWhenSaved();
-  const errors = [];
+  const wasm = await state.compiled;
+  const messages = [];
   const output = name.replace(/\.pxm$/i, "") + extension;
-  // Ready once its runtime is up and the folder is read; main is not run.
-  const { exporter } = await new Promise((resolve) => {
+  const picture = state.module.FS.readFile(`${kFolder}/${name}`);
+  // Ready once its runtime is up; main is not run.
+  const exporter = await new Promise((resolve, reject) => {
     const module = {
       noInitialRun: true,
+      pixmora: {},
       print: (text) => console.log(text),
-      printErr: (text) => errors.push(text),
-      instantiateWasm: Instantiate(wasm),
-      preRun: [(m) => MountFolder(m, async () => {})],
-      onRuntimeInitialized: () => resolve({ exporter: module }),
+      printErr: (text) => messages.push(text),
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm), reject);
+        return {};
+      },
+      onRuntimeInitialized: () => resolve(module),
+      onAbort: (what) => reject(new Error(String(what))),
     };
-    createPixmora(module);
+    createPixmora(module).catch(reject);
   });
+  exporter.FS.mkdir("/export");
+  exporter.FS.chdir("/export");
+  exporter.FS.writeFile(name, picture);
   // Asynchronous: the program's file calls may go through the suspending imports.
   const status = await exporter.ccall(exportFunction, "number", ["string", "string"], [name, output], { async: true });
-  if (status != 0) {
-    stateText.textContent = errors.join(" ");
-    return null;
-  }
-  const bytes = exporter.FS.readFile(kFolder + "/" + output);
+  if (status !== 0) throw new Error(messages.join(" "));
+  const bytes = exporter.FS.readFile(output);
   DownloadBytes(output, bytes, mimeType);
   return bytes;
 }
 
-const ExportPng = (name) => ExportPicture(name, "PixmoraExportPng", ".png", "image/png");
-const ExportTimelapse = (name) => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif");
-
-function Ended(module, status) {
-  if (module !== current || !running) return;
-  running = false;
-  module.pixmoraStopped = true;
-  if (module.pixmoraRemoveKeys) module.pixmoraRemoveKeys();
-  ShowCursor(null);
-  module.pixmoraPersist();
-  module.pixmoraWhenSaved().then(() => {
-    stateText.textContent = kEndWords[status] || "Das Programm endete mit Status " + status + ".";
-    restartButton.hidden = false;
-    ListFiles();
-    window.pixmora.endStatus = status;
-  });
-}
-
 function Download(name) {
-  DownloadBytes(name, current.FS.readFile(kFolder + "/" + name), "application/octet-stream");
+  DownloadBytes(name, state.module.FS.readFile(`${kFolder}/${name}`), "application/octet-stream");
 }
 
 function DownloadBytes(name, bytes, type) {
@@ -224,89 +258,246 @@ function DownloadBytes(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-// Opens a picture: the editor's banner takes a key, then the name is typed.
-function OpenInEditor(name) {
-  const base = name.replace(/\.pxm$/i, "");
-  Start("pxedit", ["x", ...base, 13]);
+// Opens a picture by its own name, as `pxedit PICTURE` does.
+const OpenInEditor = (name) => Start(["pxedit", name]);
+
+function StoredNames() {
+  if (!state.module || !state.module.FS) return [];
+  try {
+    return state.module.FS.readdir(kFolder).filter((name) => !name.startsWith("."));
+  } catch (error) {
+    return [];
+  }
+}
+
+// A button that says what it does; the canvas takes the keys again after it.
+function Button(text, title, action) {
+  const button = document.createElement("button");
+  button.textContent = text;
+  if (title) button.title = title;
+  button.onclick = () => {
+    Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
+      if (state.running) canvas.focus();
+    });
+  };
+  return button;
 }
 
 function ListFiles() {
-  if (!current || !current.FS) return;
-  let names = [];
-  try {
-    names = current.FS.readdir(kFolder).filter((n) => !n.startsWith("."));
-  } catch (error) {
-    return;
-  }
-  names.sort();
-  fileList.replaceChildren(...names.map((name) => {
+  const names = StoredNames().sort();
+  const listed = names.join("/");
+  if (listed === state.listed) return;
+  state.listed = listed;
+  view.files.replaceChildren(...names.map((name) => {
     const item = document.createElement("li");
     const label = document.createElement("span");
     label.textContent = name;
     item.append(label);
     if (/\.pxm$/i.test(name)) {
-      const open = document.createElement("button");
-      open.textContent = "Öffnen";
-      open.onclick = () => OpenInEditor(name);
-      const png = document.createElement("button");
-      png.textContent = "PNG";
-      png.title = "Als PNG herunterladen";
-      png.onclick = () => ExportPng(name);
-      const gif = document.createElement("button");
-      gif.textContent = "GIF";
-      gif.title = "Als GIF-Zeitraffer herunterladen: wie das Bild entsteht";
-      gif.onclick = () => ExportTimelapse(name);
-      item.append(open, png, gif);
+      item.append(
+        Button("Öffnen", `${name} im Editor öffnen`, () => OpenInEditor(name)),
+        Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "PixmoraExportPng", ".png", "image/png")),
+        Button("GIF", `${name} als GIF-Zeitraffer herunterladen: wie das Bild entsteht`,
+               () => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif")));
     }
-    const download = document.createElement("button");
-    download.textContent = "Laden";
-    download.title = "Herunterladen";
-    download.onclick = () => Download(name);
-    item.append(download);
+    item.append(Button("Laden", `${name} herunterladen`, () => Download(name)));
     return item;
   }));
 }
 
-async function Upload(files) {
-  for (const file of files) {
-    const name = file.name.toUpperCase();
-    current.FS.writeFile(kFolder + "/" + name, new Uint8Array(await file.arrayBuffer()));
-  }
-  current.pixmoraPersist();
+// Why the folder cannot take a file of this name, or "" when it can.
+function NameRefusal(name) {
+  if (name.includes("/") || name.includes("\0")) return `„${name}“ wurde nicht gespeichert: ein Dateiname darf keinen Schrägstrich enthalten.`;
+  if (name === "" || name.startsWith(".")) return `„${name}“ wurde nicht gespeichert: ein Name, der mit einem Punkt beginnt, ist Pixmoras eigenen Dateien vorbehalten.`;
+  if (new TextEncoder().encode(name).length > kNameBytes) return `„${name.slice(0, 40)}…“ wurde nicht gespeichert: der Name ist länger als ${kNameBytes} Bytes.`;
+  return "";
 }
 
-restartButton.onclick = () => Start(lastProgram);
-document.getElementById("new").onclick = () => Start("pxnew");
-document.getElementById("fullscreen").onclick = () => {
-  document.getElementById("screenbox").requestFullscreen();
+// A stored name that an upload's name would clash with: the same but for case,
+// as the editor's own names upper-case what is typed.
+const ClashingName = (name) => StoredNames().find((stored) => stored.toUpperCase() === name.toUpperCase());
+
+// "NAME (2).PXM", or the next number that is free.
+function FreeName(name) {
+  const dot = name.lastIndexOf(".");
+  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ""];
+  for (let n = 2; ; ++n) {
+    const candidate = `${stem} (${n})${extension}`;
+    if (!ClashingName(candidate)) return candidate;
+  }
+}
+
+// Asks what to do with an upload whose name is taken: "replace", "both" or "cancel".
+function AskClash(upload, stored) {
+  element("clash-text").textContent = `„${stored}“ gibt es schon. Was soll mit dem hochgeladenen „${upload}“ geschehen?`;
+  return new Promise((resolve) => {
+    view.clash.onclose = () => resolve(view.clash.returnValue || "cancel");
+    view.clash.returnValue = "";
+    view.clash.showModal();
+  });
+}
+
+async function Upload(files) {
+  if (!state.module) return;
+  for (const file of files) {
+    const refusal = NameRefusal(file.name);
+    if (refusal !== "") {
+      Say(refusal);
+      continue;
+    }
+    let target = file.name;
+    const stored = ClashingName(file.name);
+    if (stored !== undefined) {
+      const choice = await AskClash(file.name, stored);
+      if (choice === "cancel") continue;
+      target = choice === "replace" ? stored : FreeName(file.name);
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    try {
+      state.module.FS.writeFile(`${kFolder}/${target}`, bytes);
+    } catch (error) {
+      Say(`„${file.name}“ wurde nicht gespeichert: das Dateisystem nimmt den Namen nicht an.`);
+    }
+  }
+  ListFiles();
+  await Persist();
+}
+
+async function FirstVisitSamples(folder) {
+  const files = await folder.Load();
+  if (files.some((file) => file.name === kSamplesMarker)) return;
+  const samples = [];
+  for (const name of kSamples) {
+    const response = await fetch(`samples/${name}`);
+    if (response.ok) samples.push({ name, bytes: new Uint8Array(await response.arrayBuffer()) });
+  }
+  samples.push({ name: kSamplesMarker, bytes: new Uint8Array(0) });
+  await folder.Write(samples);
+}
+
+// The browser may drop the page's storage when space runs short, or keep it only
+// for this session (a private window): the page asks to keep it and says so.
+async function AskToKeepStorage() {
+  if (!navigator.storage || !navigator.storage.persist) return;
+  if (await navigator.storage.persisted() || await navigator.storage.persist()) return;
+  element("keeping").textContent =
+    "Der Browser sagt nicht zu, die Bilder dauerhaft zu behalten (in einem privaten Fenster etwa nur bis zum Schließen): laden Sie wichtige Bilder herunter.";
+}
+
+// With the folder's lock held (for the life of the tab): the folder, then the editor.
+async function RunWithFolder() {
+  state.starting = true;
+  view.takeOver.hidden = true;
+  Say("");
+  try {
+    state.folder = await StoredFolder.Open();
+    await FirstVisitSamples(state.folder);
+  } catch (error) {
+    state.starting = false;
+    view.state.textContent = "Kein Speicher.";
+    Say(`Der Browser gibt der Seite keinen Speicher für die Bilder: ${Reason(error)}`);
+    return;
+  }
+  AskToKeepStorage().catch(() => {});
+  await Start(["pxedit"]);
+}
+
+// Holds the folder's lock if no other tab holds it; true when held.
+function TakeFolder() {
+  return new Promise((resolve, reject) => {
+    navigator.locks.request(kFolderLock, { ifAvailable: true }, (lock) => {
+      resolve(lock !== null);
+      // Held until the tab closes.
+      return lock === null ? undefined : new Promise(() => {});
+    }).catch(reject);
+  });
+}
+
+// Another tab holds the folder: this one says so, writes nothing, and offers to
+// take over once that tab has let go.
+function WaitForOtherTab() {
+  state.starting = false;
+  view.state.textContent = "In einem anderen Tab geöffnet.";
+  Say("Pixmora ist in einem anderen Tab oder Fenster dieses Browsers geöffnet; dort wird gezeichnet. Damit nichts verloren geht, arbeitet immer nur ein Tab mit den Bildern. Schließen Sie den anderen Tab, dann können Sie hier übernehmen.");
+  view.takeOver.hidden = false;
+  view.takeOver.onclick = async () => {
+    state.starting = true;
+    if (await TakeFolder()) {
+      await RunWithFolder();
+    } else {
+      state.starting = false;
+      Say("Der andere Tab hat die Bilder noch geöffnet. Schließen Sie ihn zuerst, dann übernehmen Sie hier.");
+    }
+  };
+}
+
+function Begin() {
+  state.compiled = Compile();
+  state.compiled.catch((error) => Say(`Das Programm (pixmora.wasm) ließ sich nicht laden: ${Reason(error)}`));
+  if (!navigator.locks) {
+    state.starting = false;
+    Say("Dieser Browser kennt keine Web Locks: Pixmora braucht einen aktuellen Browser.");
+    return;
+  }
+  TakeFolder().then((held) => (held ? RunWithFolder() : WaitForOtherTab()), (error) => {
+    state.starting = false;
+    Say(Reason(error));
+  });
+}
+
+view.restart.onclick = () => Start(state.lastArguments);
+element("new").onclick = () => Start(["pxnew"]);
+element("fullscreen").onclick = () => {
+  element("screenbox").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`));
   canvas.focus();
 };
-document.getElementById("upload").onchange = (event) => Upload(event.target.files);
+element("upload").onchange = (event) => {
+  state.uploading += 1;
+  Upload([...event.target.files]).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
+    state.uploading -= 1;
+    event.target.value = "";
+    if (state.running) canvas.focus();
+  });
+};
 // A new size of the box shows the screen at its new scale at once.
-window.addEventListener("resize", () => { if (current && current.pixmoraWake) current.pixmoraWake(); });
+window.addEventListener("resize", () => { if (state.run && state.run.wake) state.run.wake(); });
 canvas.addEventListener("click", () => canvas.focus());
+
+// A program's end unwinds its instance with an ExitStatus; it is no fault. Any
+// other failure is said on the page.
+const IsExit = (error) => error && error.name === "ExitStatus";
+window.addEventListener("error", (event) => {
+  if (IsExit(event.error)) event.preventDefault();
+  else Say(`Fehler: ${event.message}`);
+});
+window.addEventListener("unhandledrejection", (event) => {
+  if (IsExit(event.reason)) event.preventDefault();
+  else Say(`Fehler: ${Reason(event.reason)}`);
+});
 
 // For scripts and tests: the page's state and its folder.
 window.pixmora = {
-  Start,
-  endStatus: null,  // the status of the last run once it ended and its files are saved
+  Start: (program) => Start([program]),
   OpenInEditor,
-  running: () => running,
+  get endStatus() { return state.endStatus; },
+  running: () => state.running,
   // A program waits for a key and none is queued, or none runs.
-  idle: () => !running || (current.pixmoraWaiting === true && current.pixmoraKeys.length == 0),
-  whenSaved: () => current.pixmoraWhenSaved(),
-  files: () => current.FS.readdir(kFolder).filter((n) => !n.startsWith(".")),
+  idle: () => !state.starting && state.uploading === 0 && (!state.running || (state.run.waiting === true && state.run.keys.length === 0)),
+  // Resolves once everything written is stored.
+  whenSaved: () => Persist(),
+  files: StoredNames,
   // Calls back once the next frame is in the canvas (the benchmarks time it).
-  onNextFrame: (callback) => { current.onPresent = () => { current.onPresent = null; callback(); }; },
+  onNextFrame: (callback) => { state.run.onPresent = () => { state.run.onPresent = null; callback(); }; },
   // The text cursor's bar in canvas pixels while a program waits for typed keys.
-  cursor: () => cursorCell,
-  readFile: (name) => current.FS.readFile(kFolder + "/" + name),
-  writeFile: (name, bytes) => { current.FS.writeFile(kFolder + "/" + name, bytes); current.pixmoraPersist(); },
+  cursor: () => state.cursorCell,
+  readFile: (name) => state.module.FS.readFile(`${kFolder}/${name}`),
+  writeFile: (name, bytes) => {
+    state.module.FS.writeFile(`${kFolder}/${name}`, bytes);
+    ListFiles();
+    return Persist();
+  },
+  // Makes every later write to the storage fail as a full storage does.
+  refuseStorage: (refusing) => { state.folder.refusing = refusing; },
 };
 
-Start("pxedit");
-
-// A program's end unwinds its instance with an ExitStatus; it is no fault.
-const IsExit = (error) => error && error.name == "ExitStatus";
-window.addEventListener("error", (event) => { if (IsExit(event.error)) event.preventDefault(); });
-window.addEventListener("unhandledrejection", (event) => { if (IsExit(event.reason)) event.preventDefault(); });
+Begin();

@@ -3,14 +3,18 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "creator/create_picture.h"
 #include "display/display.h"
 #include "editor/run_editor.h"
+#include "editor/start_up.h"
 #include "exporter/picture_export.h"
 #include "exporter/timelapse.h"
+#include "services/command_line.h"
+#include "services/program_end.h"
 
 // pxrender's PNG of a picture at the mode's own size, for the page's "PNG"
 // button: 0 when written, else 1 with pxrender's message on standard error.
@@ -31,12 +35,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PixmoraExportTimelapse(const char* picture, 
   return 1;
 }
 
+// "pxnew", "pxedit", or "pxedit PICTURE", which opens the picture by its own
+// name as the native editor does.
 int main(int argc, char** argv) {
   const std::string_view program = argc > 1 ? argv[1] : "pxedit";
   if (program == "pxnew") {
     pxm::StartDisplay("pxnew");
     pxm::RunCreator();
   }
+  // The display first: a refused name ends the program through it, so the page
+  // hears of the end.
   pxm::StartDisplay("pxedit");
-  pxm::RunEditor();
+  std::optional<std::string> fileName;
+  if (argc > 2) {
+    fileName = pxm::EnterPictureFolder(argv[2]);
+    if (!fileName) pxm::EndProgram(pxm::kUsageStatus);
+  }
+  pxm::RunEditor(fileName);
 }

@@ -8,10 +8,15 @@
 // Waiting: the programs block on their keys as they do natively. A request for a
 // key that finds none suspends the program (Asyncify) until the page sees a key
 // press or the wait times out, so the page stays alive and an idle program costs
-// a wake-up twice a second. Files written since the last wait are written back to
-// the browser's storage before the program waits.
+// a wake-up twice a second.
 //
-// Keys: the special keys come from their key names; every other key from the
+// Storage: whatever the program wrote since it last took a key is in the
+// browser's storage before it takes the next one, so a reload or a closed tab
+// loses nothing the screen showed. A write the storage refuses is the program's
+// own error (disk full when the storage is full), raised where it asks for a key.
+//
+// Keys: the special keys come from their key names (the table below, from the
+// program's own key codes); every other key from the
 // text it types in the visitor's layout, converted to code page 437 (ä, ö, ü and
 // ß type as in the window). The browser's own meaning of a key taken here (F5
 // reloads, F1 help, Tab the focus, F3 search) is prevented while the canvas has
@@ -35,131 +40,25 @@
 #include "program/program_end.h"
 #include "services/codepage.h"
 #include "services/display_backend.h"
+#include "services/errors.h"
 #include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
 
-// The page's side is JavaScript, which the C++ formatter would break.
-// clang-format off
-// The page's side: the key queue the listener fills, the canvas and the bell.
-// A key is a number (a special key: 256 plus its scan code for an extended key,
-// else its character) or a string (typed text). The page may start a run with
-// keys already queued (it types a picture's name to open it).
-EM_JS(void, PageInstallKeys, (), {
-  const canvas = document.getElementById("screen");
-  const queue = Module.pixmoraKeys || [];
-  Module.pixmoraKeys = queue;
-  const special = {
-    ArrowUp: 256 + 72, ArrowDown: 256 + 80, ArrowLeft: 256 + 75, ArrowRight: 256 + 77,
-    Home: 256 + 71, End: 256 + 79, PageUp: 256 + 73, PageDown: 256 + 81,
-    Insert: 256 + 82, Delete: 256 + 83,
-    Escape: 27, Enter: 13, Tab: 9, Backspace: 8,
-  };
-  for (let n = 1; n <= 10; ++n) special["F" + n] = 256 + 58 + n;
-  const onKey = (event) => {
-    let key = special[event.key];
-    if (key === undefined && event.key.length > 0 && [...event.key].length == 1 &&
-        !event.ctrlKey && !event.metaKey) {
-      key = event.key;
-    }
-    // Ctrl with the letter the layout types gives its control code, as in the
-    // window: Ctrl+Z is 26, Ctrl+Y 25.
-    if (key === undefined && event.ctrlKey && !event.altKey && !event.metaKey && /^[a-z]$/i.test(event.key)) {
-      key = event.key.toLowerCase().charCodeAt(0) - 96;
-    }
-    if (key === undefined) return;
-    event.preventDefault();
-    if (event.repeat && queue.length > 0) return;
-    queue.push(key);
-    if (Module.pixmoraWake) Module.pixmoraWake();
-  };
-  canvas.addEventListener("keydown", onKey);
-  Module.pixmoraRemoveKeys = () => canvas.removeEventListener("keydown", onKey);
-});
-
-// The next key: 0 for none, a number as above, or -1 with its UTF-8 text in text.
-EM_JS(int, PageNextKey, (char* text, int size), {
-  if (Module.pixmoraStopped) return 0;
-  const key = Module.pixmoraKeys.shift();
-  if (key === undefined) return 0;
-  if (typeof key == "number") return key;
-  stringToUTF8(key, text, size);
-  return -1;
-});
-
-EM_JS(void, PageSetTitle, (const char* title), { document.title = UTF8ToString(title); });
-
-// The largest whole scale at which the frame's 4:3 picture fits the canvas's box.
-EM_JS(int, PageWholeScale, (int width, int height), {
-  const box = document.getElementById("screen").parentElement;
-  const scale = Math.floor(Math.min(box.clientWidth / width, box.clientHeight / height));
-  return Math.max(1, scale);
-});
-
-EM_JS(void, PagePutPixels, (const std::uint8_t* rgba, int width, int height), {
-  if (Module.pixmoraStopped) return;
-  const canvas = document.getElementById("screen");
-  if (canvas.width != width || canvas.height != height) {
-    canvas.width = width;
-    canvas.height = height;
-  }
-  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-  canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
-  if (Module.onPresent) Module.onPresent();
-});
-
-EM_JS(void, PageBeep, (), {
-  // A quarter second at 800 Hz, faded in and out so it does not click.
-  const AudioContext = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContext) return;
-  if (!Module.pixmoraAudio) Module.pixmoraAudio = new AudioContext();
-  const audio = Module.pixmoraAudio;
-  const start = Math.max(audio.currentTime, Module.pixmoraBellEnd || 0);
-  const tone = audio.createOscillator();
-  const level = audio.createGain();
-  tone.frequency.value = 800;
-  level.gain.setValueAtTime(0, start);
-  level.gain.linearRampToValueAtTime(0.3, start + 0.005);
-  level.gain.setValueAtTime(0.3, start + 0.245);
-  level.gain.linearRampToValueAtTime(0, start + 0.25);
-  tone.connect(level).connect(audio.destination);
-  tone.start(start);
-  tone.stop(start + 0.25);
-  Module.pixmoraBellEnd = start + 0.25;
-  if (Module.onBeep) Module.onBeep();
-});
-
-// Waits until a key press or the timeout; the page runs meanwhile. A run the
-// page stopped (it started another) waits for ever.
-EM_ASYNC_JS(void, PageWaitForKey, (int timeoutMs), {
-  if (Module.pixmoraKeys.length > 0 && !Module.pixmoraStopped) return;
-  Module.pixmoraWaiting = true;
-  await new Promise((resolve) => {
-    if (Module.pixmoraStopped) return;
-    const timer = setTimeout(resolve, timeoutMs);
-    Module.pixmoraWake = () => { clearTimeout(timer); resolve(); };
-  });
-  Module.pixmoraWaiting = false;
-  Module.pixmoraWake = null;
-});
-
-// The text cursor's bar in canvas pixels and its colour, shown blinking over the
-// canvas by the page; hidden when not shown.
-EM_JS(void, PageTextCursor, (int shown, int x, int y, int width, int height, int colour), {
-  if (Module.pixmoraStopped || !Module.pixmoraCursor) return;
-  Module.pixmoraCursor(shown ? { x, y, width, height, colour: "#" + colour.toString(16).padStart(6, "0") } : null);
-});
-
-// The program ends with the status: the page says how.
-EM_JS(void, PageProgramEnds, (int status), {
-  if (Module.pixmoraEnds) Module.pixmoraEnds(status);
-});
-
-// Writes the folder back to the browser's storage (the page's own function).
-EM_JS(void, PagePersist, (), {
-  if (Module.pixmoraPersist) Module.pixmoraPersist();
-});
-// clang-format on
+// The page's side, in web_display.js (linked with --js-library); what each call
+// promises is written there.
+extern "C" {
+void PageInstallKeys(const char* table);
+int PageNextKey(char* text, int size);
+void PageSetTitle(const char* title);
+int PageWholeScale(int width, int height);
+void PagePutPixels(const std::uint8_t* rgba, int width, int height);
+void PageBeep();
+void PageWaitForKey(int timeoutMs);
+void PageTextCursor(int shown, int x, int y, int width, int height, int colour);
+void PageProgramEnds(int status);
+int PagePersist();
+}
 
 namespace pxm {
 namespace {
@@ -168,11 +67,56 @@ namespace {
 // goes on; a poll alone never suspends longer.
 constexpr int kWaitMs = 500;
 
+// The browser's names of the special keys and their numbers for the page's key
+// queue: 256 plus the scan code for an extended key, else the character.
+std::string SpecialKeyTable() {
+  constexpr int kExtended = 256;
+  struct NamedKey {
+    const char* name;
+    int code;
+  };
+  const NamedKey keys[] = {
+      {"ArrowUp", kExtended + scan::kUp},
+      {"ArrowDown", kExtended + scan::kDown},
+      {"ArrowLeft", kExtended + scan::kLeft},
+      {"ArrowRight", kExtended + scan::kRight},
+      {"Home", kExtended + scan::kHome},
+      {"End", kExtended + scan::kEnd},
+      {"PageUp", kExtended + scan::kPgUp},
+      {"PageDown", kExtended + scan::kPgDn},
+      {"Insert", kExtended + scan::kIns},
+      {"Delete", kExtended + scan::kDel},
+      {"Escape", ascii::kEsc},
+      {"Enter", ascii::kEnter},
+      {"Tab", ascii::kTab},
+      {"Backspace", ascii::kBackspace},
+  };
+  std::string table;
+  for (const NamedKey& key : keys) table += std::string(key.name) + " " + std::to_string(key.code) + "\n";
+  for (int n = 1; n <= scan::kF10 - scan::kF1 + 1; ++n) {
+    table += "F" + std::to_string(n) + " " + std::to_string(kExtended + scan::kF1 + n - 1) + "\n";
+  }
+  return table;
+}
+
+// Before the next key: what the program wrote is stored, or its error is raised.
+// Once only: the error report that follows writes too, and waits for a key
+// whatever the storage says.
+void StoreWrittenFiles() {
+  static bool refused = false;
+  if (!TakeFilesWritten()) return;
+  const int failure = PagePersist();
+  if (failure == 0 || refused) return;
+  refused = true;
+  RaiseError(ErrorCodeFromErrno(failure));
+}
+
 class WebDisplay : public DisplayBackend {
  public:
   explicit WebDisplay(std::string_view title) {
     PageSetTitle(std::string(title).c_str());
-    PageInstallKeys();
+    PageInstallKeys(SpecialKeyTable().c_str());
+    // The page stores what the program wrote last when it hears of the end.
     AddEndHook([](int status) { PageProgramEnds(status); });
   }
 
@@ -207,7 +151,7 @@ class WebDisplay : public DisplayBackend {
 
   void FetchKeys(bool wait) override {
     ShowCursor(wait);
-    if (TakeFilesWritten()) PagePersist();
+    StoreWrittenFiles();
     if (TakeKeys()) return;
     // A poll yields to the page too, and as long as a blocking read: the
     // programs' polling loops wait for nothing but keys.
@@ -218,17 +162,13 @@ class WebDisplay : public DisplayBackend {
 
   void Pause(float seconds) override {
     ShowCursor(false);
-    if (TakeFilesWritten()) PagePersist();
+    StoreWrittenFiles();
     if (TakeKeys()) return;
     PageWaitForKey(static_cast<int>(std::clamp(seconds, 0.0f, 3600.0f) * 1000.0f));
     TakeKeys();
   }
 
   void Beep() override { PageBeep(); }
-
-  void Shutdown() override {
-    if (TakeFilesWritten()) PagePersist();
-  }
 
  private:
   struct CursorCell {

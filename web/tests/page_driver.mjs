@@ -5,10 +5,12 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm", ".svg": "image/svg+xml" };
 
-// Serves the folder on 127.0.0.1 on a free port; `url` is its address.
-export function Serve(folder) {
+// Serves the folder on 127.0.0.1 on a free port; `url` is its address. Types
+// given replace the usual ones (a host that sends the program as
+// application/octet-stream).
+export function Serve(folder, types = {}) {
   return new Promise((resolve) => {
     const server = http.createServer((request, response) => {
       const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -17,7 +19,8 @@ export function Serve(folder) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream" });
+      const extension = path.extname(file);
+      response.writeHead(200, { "Content-Type": types[extension] || kTypes[extension] || "application/octet-stream" });
       fs.createReadStream(file).pipe(response);
     });
     server.listen(0, "127.0.0.1", () => {
@@ -35,8 +38,9 @@ export async function LaunchChromium(chromium) {
   return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
 }
 
-export async function OpenPage(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+// A page in a profile of its own (a browser) or in a given one (a context).
+export async function OpenPage(browserOrContext, url) {
+  const page = await browserOrContext.newPage(browserOrContext.newContext ? { viewport: { width: 1400, height: 1000 } } : undefined);
   page.on("pageerror", (error) => console.log("page error:", error.message));
   await page.goto(url);
   await WaitUntilIdle(page);
@@ -102,10 +106,10 @@ export async function CanvasMatchesSnapshot(page, snapshotPng) {
       for (let x = 0; x < canvas.width; ++x) {
         const a = (y * canvas.width + x) * 4;
         const b = (row * image.width + Math.floor(x / scale)) * 4;
-        if (shown[a] != expected[b] || shown[a + 1] != expected[b + 1] || shown[a + 2] != expected[b + 2]) ++wrong;
+        if (shown[a] !== expected[b] || shown[a + 1] !== expected[b + 1] || shown[a + 2] !== expected[b + 2]) ++wrong;
       }
     }
-    return wrong == 0 ? "" : `${wrong} pixels differ`;
+    return wrong === 0 ? "" : `${wrong} pixels differ`;
   }, data);
   if (result !== "") console.log("  " + result);
   return result === "";
@@ -126,10 +130,10 @@ export async function PngsMatch(page, first, second) {
       decoded.push(context.getImageData(0, 0, image.width, image.height));
     }
     const [a, b] = decoded;
-    if (a.width != b.width || a.height != b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+    if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
     let wrong = 0;
-    for (let i = 0; i < a.data.length; ++i) if (a.data[i] != b.data[i]) ++wrong;
-    return wrong == 0 ? "" : `${wrong} bytes differ`;
+    for (let i = 0; i < a.data.length; ++i) if (a.data[i] !== b.data[i]) ++wrong;
+    return wrong === 0 ? "" : `${wrong} bytes differ`;
   }, urls);
   if (result !== "") console.log("  " + result);
   return result === "";

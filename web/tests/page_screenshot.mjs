@@ -5,7 +5,7 @@ import { chromium } from "../node_modules/playwright-core/index.mjs";
 import { Serve, LaunchChromium, TypeKeys, WaitUntilIdle } from "./page_driver.mjs";
 
 const [webBuild, out] = process.argv.slice(2).map((p) => path.resolve(p));
-const server = await Serve(webBuild);
+const server = await Serve(path.join(webBuild, "page"));
 const browser = await LaunchChromium(chromium);
 try {
   const page = await browser.newPage({ viewport: { width: 1000, height: 620 } });
