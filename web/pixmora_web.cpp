@@ -13,8 +13,8 @@
 #include "editor/start_up.h"
 #include "exporter/picture_export.h"
 #include "exporter/timelapse.h"
-#include "services/command_line.h"
-#include "services/program_end.h"
+#include "program/command_line.h"
+#include "program/program_end.h"
 
 // pxrender's PNG of a picture at the mode's own size, for the page's "PNG"
 // button: 0 when written, else 1 with pxrender's message on standard error.
