@@ -24,15 +24,19 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The programs' own end statuses (0 to 3: done, refused or error report, no
-# display, switched off by closing the window) are a normal end of a run.
-OWN_END = status=$$?; [ $$status -le 3 ] || exit $$status
+# The programs' own end statuses 0, 1 and 3 (done, refused or error report,
+# switched off by closing the window) are a normal end of a run; 2 is a window
+# that could not be opened (the program has said why), and fails the run.
+OWN_END = status=$$?; [ $$status -le 3 ] && [ $$status -ne 2 ] || exit $$status
 
-run: build
+# Only the program it starts is built, not the tests.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target pxedit
 	@scripts/prepare-pictures.sh pictures
 	cd pictures && ../$(BUILD)/editor/pxedit; $(OWN_END)
 
-run-creator: build
+run-creator: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target pxnew
 	@scripts/prepare-pictures.sh pictures
 	cd pictures && ../$(BUILD)/creator/pxnew; $(OWN_END)
 
@@ -86,7 +90,8 @@ test-web:
 # Beside the Google Benchmark figures, the side-by-side comparison with Pillow and
 # ImageMagick (BENCH_COMPARE_FLAGS=--magick-all also draws W2 and W3 with
 # ImageMagick, which takes minutes), the batch export and the timelapse against
-# Pillow, and the idle CPU of the programs in a window.
+# Pillow, the idle CPU of the programs in a window, and the editor's start on the
+# headless display.
 BENCH_COMPARE_FLAGS ?=
 bench:
 	@scripts/install-deps.sh --bench
@@ -97,6 +102,7 @@ bench:
 	/usr/bin/python3 bench/batch_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/timelapse_compare.py $(BENCH_BUILD)/exporter/pxrender
 	/usr/bin/python3 bench/idle_cpu.py $(BENCH_BUILD)
+	/usr/bin/python3 bench/start_time.py $(BENCH_BUILD)
 	$(MAKE) --no-print-directory bench-web
 
 # The web page's figures in a headless Chromium: size, load to banner, key to
@@ -112,14 +118,21 @@ install: build
 # pixmora_VERSION_ARCH.deb: `apt install ./pixmora_*.deb` installs it. Debian's
 # rules want the system's shared libraries in a package, so it links them
 # shared; lintian must then find no error and no warning.
+# The compiler and linker flags are Debian's own, all of its hardening included
+# (fortified functions, a stack protector, position-independent programs,
+# relocations read-only and bound at start).
 PACKAGE_DEB = pixmora_$$(sed -n 's/^project(Pixmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$$(dpkg --print-architecture).deb
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	@scripts/install-deps.sh --packaging
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON \
+	  -DCMAKE_C_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	cp $(PACKAGE_BUILD)/pixmora_*.deb .
-	lintian --fail-on error,warning $(PACKAGE_DEB)
+	lintian -EvIL +pedantic --fail-on error,warning $(PACKAGE_DEB)
 
 # Installs the package on a clean Debian root and runs the programs (root only).
 package-check: package

@@ -8,9 +8,12 @@
 include(GNUInstallDirs)
 
 set(PIXMORA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pixmora)
-# Who answers for the package: its control file, its changelog and its
-# copyright file all name this one contact.
-set(PIXMORA_MAINTAINER "Pixmora <pixmora@example.org>" CACHE STRING "The package's maintainer, name <address>")
+# Who answers for the package and where Pixmora lives on the web, set here
+# alone: the package's control file, its changelog, its copyright file and the
+# software centres' metadata take them from these two.
+set(PIXMORA_MAINTAINER "The Pixmora authors <authors@pixmora.org>" CACHE STRING
+    "The package's maintainer, name <address>")
+set(PIXMORA_HOMEPAGE "https://pixmora.org/" CACHE STRING "Pixmora's web site, ending in /")
 # `make package` builds with this on: the changelog and the manual pages
 # compressed as Debian's rules want them. The package is native (its version
 # has no Debian revision: Pixmora packages itself), so its changelog is
@@ -19,6 +22,16 @@ set(PIXMORA_MAINTAINER "Pixmora <pixmora@example.org>" CACHE STRING "The package
 option(PIXMORA_DEBIAN_PACKAGE "Install the files as the Debian package holds them" OFF)
 
 install(TARGETS pxedit pxnew pxrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(PIXMORA_DEBIAN_PACKAGE)
+  # Stripped as Debian strips its packages' programs: no symbols, and no
+  # .comment, the compiler's name that its start-up files bring along.
+  install(CODE [[
+    foreach(program pxedit pxnew pxrender)
+      execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  ]])
+endif()
 set(PIXMORA_MAN_PAGES pxedit.1 pxnew.1 pxrender.1)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${PIXMORA_DOC_DIR})
@@ -65,6 +78,11 @@ install(FILES
 # each read their own folder of share/.
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/pixmora.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/pixmora.thumbnailer DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/thumbnailers)
+# Software centres list what share/metainfo describes; its screenshots are the
+# README's, as the web site serves them below docs/.
+set(PIXMORA_METAINFO org.pixmora.pixmora.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/${PIXMORA_METAINFO}.in ${CMAKE_BINARY_DIR}/desktop/${PIXMORA_METAINFO} @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${PIXMORA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES
   ${PROJECT_SOURCE_DIR}/desktop/pxedit.desktop
   ${PROJECT_SOURCE_DIR}/desktop/pxnew.desktop
@@ -73,6 +91,27 @@ foreach(size IN LISTS PIXMORA_ICON_SIZES)
   install(FILES ${PIXMORA_ICON_DIR}/${size}x${size}/pixmora.png
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+# A plain install (no DESTDIR, not the package, whose triggers do the same)
+# tells the desktop at once: the file type, the double-click, the icons.
+if(NOT PIXMORA_DEBIAN_PACKAGE)
+  install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+      set(share "${CMAKE_INSTALL_PREFIX}/share")
+      foreach(step "update-mime-database;${share}/mime" "update-desktop-database;-q;${share}/applications"
+                   "gtk-update-icon-cache;-q;-t;-f;${share}/icons/hicolor")
+        list(POP_FRONT step tool)
+        find_program(found ${tool})
+        if(found)
+          message(STATUS "Telling the desktop: ${tool}")
+          execute_process(COMMAND ${found} ${step})
+        endif()
+        unset(found CACHE)
+        unset(found)
+      endforeach()
+    endif()
+  ]])
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pixmora)
@@ -88,9 +127,9 @@ pxrender turns one into a PNG image, a timelapse GIF or a thumbnail.\n\
 The package makes .PXM a file type of the desktop, with thumbnails in the\n\
 file managers and menu entries that open a picture on a double-click.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PIXMORA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PIXMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -12,7 +12,7 @@
 #include "display/web/web_display.h"
 #else
 #include "display/headless_display.h"
-#include "display/window/sdl_window.h"
+#include "display/window_module.h"
 #endif
 #include "program/program_end.h"
 #include "services/display_backend.h"
@@ -31,7 +31,7 @@ constexpr BackendEntry kBackends[] = {
     // The page has no standard input for key scripts: its own display alone.
     {"web", MakeWebDisplay},
 #else
-    {"window", MakeSdlWindow},
+    {"window", OpenWindow},
     {"headless", MakeHeadlessDisplayFromStandardInput},
 #endif
 };

@@ -39,9 +39,17 @@ class HeadlessDisplay : public DisplayBackend {
       ended_ = DisplayEnd::SwitchedOff;
       return;
     }
-    KeyPress key = steps_.front().key;
+    const ScriptStep step = steps_.front();
     steps_.pop_front();
-    PushKey(key);
+    switch (step.kind) {
+      case ScriptStep::Kind::Key: PushKey(step.key); break;
+      case ScriptStep::Kind::Pointer: PushPointer(step.x, step.y); break;
+      // Refused, the close switches the machine off, as the window's does.
+      case ScriptStep::Kind::Close:
+        if (!PushCloseRequest()) ended_ = DisplayEnd::SwitchedOff;
+        break;
+      case ScriptStep::Kind::Snap: break;
+    }
   }
 
   void Pause(float /*seconds*/) override {}

@@ -84,8 +84,36 @@ NamedPress KeyOfName(std::string_view name) {
   return {true, KeyOfCodePoint(codePoint)};
 }
 
-// One brace group without its braces: "Enter", "Right 25" or "snap NAME".
+// The pixel of "{click X Y}": two numbers of up to five digits.
+ScriptStep PointerStep(std::string_view group) {
+  const std::string_view place = group.substr(6);
+  const std::size_t blank = place.find(' ');
+  auto number = [&](std::string_view digits) {
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      throw KeyScriptError("Tastenskript: ungültiger Punkt in {" + std::string(group) + "}");
+    }
+    return std::stoi(std::string(digits));
+  };
+  if (blank == std::string_view::npos)
+    throw KeyScriptError("Tastenskript: ungültiger Punkt in {" + std::string(group) + "}");
+  ScriptStep step{ScriptStep::Kind::Pointer, {}, {}};
+  step.x = number(place.substr(0, blank));
+  step.y = number(place.substr(blank + 1));
+  return step;
+}
+
+// One brace group without its braces: "Enter", "Right 25", "snap NAME",
+// "click X Y" or "close".
 void ParseGroup(std::string_view group, std::vector<ScriptStep>& steps) {
+  if (Lower(group.substr(0, 6)) == "click ") {
+    steps.push_back(PointerStep(group));
+    return;
+  }
+  if (Lower(group) == "close") {
+    steps.push_back(ScriptStep{ScriptStep::Kind::Close, {}, {}});
+    return;
+  }
   if (Lower(group.substr(0, 5)) == "snap ") {
     std::string_view name = group.substr(5);
     if (name.empty()) throw KeyScriptError("Tastenskript: {snap} ohne Namen");

@@ -2,7 +2,9 @@
 // character is one press (others as their code page 437 code; characters without
 // one are skipped), line ends are ignored, named keys stand in braces ({Enter},
 // {F1}, {Ctrl+Z}, {Right 25} for 25 presses, {{} and {}} for the braces themselves), and
-// {snap NAME} asks for a snapshot at the next request for a key.
+// {snap NAME} asks for a snapshot at the next request for a key, {click X Y} is
+// a pointer press on the screen pixel X, Y and {close} a request to close the
+// display, as a window's close button makes.
 #pragma once
 
 #include <stdexcept>
@@ -15,10 +17,11 @@
 namespace pxm {
 
 struct ScriptStep {
-  enum class Kind { Key, Snap };
+  enum class Kind { Key, Snap, Pointer, Close };
   Kind kind = Kind::Key;
   KeyPress key;          // Kind::Key
   std::string snapName;  // Kind::Snap
+  int x = 0, y = 0;      // Kind::Pointer
 };
 
 // A script that cannot be read: an unknown name in braces, an unclosed brace, a

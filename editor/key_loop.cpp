@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "editor/circle_tool.h"
 #include "editor/colour_selection.h"
@@ -14,9 +15,11 @@
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
 #include "editor/line_tool.h"
+#include "editor/pointer_move.h"
 #include "editor/points_and_fill.h"
 #include "editor/status_line.h"
 #include "editor/undo_redo.h"
+#include "editor/window_title.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
 
@@ -72,7 +75,13 @@ void DispatchKey() {
 void RunKeyLoop() {
   for (;;) {
     if (editor.statusDirty == 1) RefreshStatus();
-    editor.keyRaw = PollKey();
+    ShowEditorTitle();
+    DrawingInput input = PollDrawingInput();
+    if (input.pointer) {
+      MoveCursorToPixel(input.pointer->x, input.pointer->y);
+      continue;
+    }
+    editor.keyRaw = std::move(input.key);
     if (editor.keyRaw.empty()) continue;
     editor.key = editor.keyRaw;
     DispatchKey();

@@ -1,5 +1,6 @@
 // The editor's main loop: refresh when asked, poll without waiting, dispatch one
-// key. Function keys never arrive here; their traps take them.
+// key or move to a pointer's pixel. Function keys never arrive here; their traps
+// take them. A request to close the window arrives here as Esc.
 #pragma once
 
 namespace pxm {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "editor/error_report.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
 #include "program/command_line.h"
@@ -21,7 +22,8 @@ constexpr char kHelp[] =
     "dieses Bild sofort geöffnet, ohne Namensabfrage, und im Ordner des Bildes\n"
     "gearbeitet: Arbeitsdatei und Speichern dort, unter dem Namen der Datei.\n"
     "Pixmoras Zusatz: Strg+Z (Ctrl+Z) nimmt die letzte Zeichnung zurück,\n"
-    "Strg+Y (Ctrl+Y) holt sie wieder.\n"
+    "Strg+Y (Ctrl+Y) holt sie wieder; ein Klick ins Bild führt den Cursor dorthin.\n"
+    "Das Schließen des Fensters fragt wie Esc, ob gespeichert werden soll.\n"
     "PXM_DISPLAY=headless: Tasten von der Standardeingabe, kein Fenster.\n"
     "  --help      zeigt diese Hilfe.\n"
     "  --version   zeigt die Version.\n";
@@ -34,11 +36,11 @@ int main(int argc, char** argv) {
     return status;
   }
   std::optional<std::string> fileName;
-  if (!picture.empty()) {
-    fileName = pxm::EnterPictureFolder(picture);
-    if (!fileName) return pxm::kUsageStatus;
-  }
+  std::string failure;
+  if (!picture.empty()) fileName = pxm::EnterPictureFolder(picture, failure);
   pxm::EndOnSignals();
   pxm::StartDisplay("pxedit");
+  // Said on standard error already; the window says it too.
+  if (!picture.empty() && !fileName) pxm::EndWithStartFailure(failure, pxm::kUsageStatus);
   pxm::RunEditor(fileName);
 }

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "editor/dialogue_screen.h"
 #include "editor/editor_state.h"
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
+#include "editor/window_title.h"
+#include "files/link_rule.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -25,26 +28,33 @@
 
 namespace pxm {
 
-std::optional<std::string> EnterPictureFolder(std::string_view path) {
+std::optional<std::string> EnterPictureFolder(std::string_view path, std::string& failure) {
+  auto fail = [&failure](std::string message) {
+    std::cerr << "pxedit: " << message << "\n";
+    failure = std::move(message);
+    return std::nullopt;
+  };
   const std::size_t slash = path.rfind('/');
   const std::string folder(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
   const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  if (name.empty()) {
-    std::cerr << "pxedit: " << path << ": kein Dateiname\n";
-    return std::nullopt;
-  }
+  if (name.empty()) return fail(std::string(path) + ": kein Dateiname");
   // The editor keeps names in code page 437 and hands them back in UTF-8, so a
   // name is taken only when it comes back as the very same bytes.
   std::string fileName = Cp437FromUtf8(name);
   if (Utf8FromCp437(fileName) != name) {
-    std::cerr << "pxedit: " << path << ": der Name hat Zeichen, die Pixmora nicht schreiben kann\n";
-    return std::nullopt;
+    return fail(std::string(path) + ": der Name hat Zeichen, die Pixmora nicht schreiben kann");
   }
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+  if (folder.empty()) return fileName;
+  // The folder is entered by the links the rule for the user's names follows,
+  // so another user's link on the way in a shared folder leads nowhere.
+  std::string entered;
+  int code = FollowUserLinks(folder, entered);
+  if (code == 0 && ::chdir(entered.c_str()) != 0) {
     // A folder that is missing is a path not found, as for any file in it.
-    const int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
-    std::cerr << "pxedit: " << folder << ": Fehler " << code << ": " << ErrorName(code) << "\n";
-    return std::nullopt;
+    code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  }
+  if (code != 0) {
+    return fail(folder + ": Fehler " + std::to_string(code) + ": " + ErrorName(code));
   }
   return fileName;
 }
@@ -64,6 +74,7 @@ void CheckPictureHeader(StartPace pace) {
   switch (CheckPictureFile(1, PictureInCurrentFolder(editor.fileName), editor.lineBuffer)) {
     case PictureKind::Pixmora10:
       PrintText("Datei gefunden. Pixmora 1.0 Datei.");
+      ShowEditorTitle();
       if (pace == StartPace::kAsking) WaitForKey();
       return;
     case PictureKind::WrongVersion: PrintText("Datei gefunden, aber falsche Version."); break;

@@ -17,8 +17,9 @@ enum class StartPace { kAsking, kAtOnce };
 // current one, so the work file, the error report and the saves go where the
 // picture is, and returns its file name in code page 437 as the editor keeps
 // it. A path that names no file, a folder that cannot be entered or a name
-// without a code page 437 form is said on standard error; then nullopt.
-std::optional<std::string> EnterPictureFolder(std::string_view path);
+// without a code page 437 form is said on standard error; then nullopt, and
+// failure holds the message (UTF-8, without the program's name) for the window.
+std::optional<std::string> EnterPictureFolder(std::string_view path, std::string& failure);
 
 void ShowBanner();
 // Reads the name into editor.fileName; a refused entry sounds the bell and ends

@@ -67,27 +67,51 @@ ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string&
   ExportOutcome replayed = ReplayPicture(picturePath);
   if (replayed.result != ExportResult::kWritten) return replayed;
   const RgbPicture thumbnail = ReduceFrame(CurrentFrame(), size);
-  if (int code = WriteRgbPngFile(pngPath, thumbnail.width, thumbnail.height, thumbnail.rgb)) {
+  // A file manager makes the output file itself and reads the thumbnail from
+  // that very file (tumbler through the descriptor it holds), so an existing
+  // one is written into, never renamed over.
+  if (int code = WriteRgbPngFile(pngPath, thumbnail.width, thumbnail.height, thumbnail.rgb, FileRole::kCallersOutput)) {
     return {ExportResult::kWriteFailed, code};
   }
   return {};
 }
 
+// The icon is the middle square of the screen as a monitor shows it (4:3), each
+// pixel the mean of the pixels it covers as in a thumbnail; colour 0, the
+// screen's background, is transparent, so an edge between the picture and the
+// background is partly covered and the colours under it are those of the
+// picture alone.
 ExportOutcome ExportIcon(const std::string& picturePath, const std::string& pngPath, int size) {
   ExportOutcome replayed = ReplayPicture(picturePath);
   if (replayed.result != ExportResult::kWritten) return replayed;
-  const RgbPicture thumbnail = ReduceFrame(CurrentFrame(), size);
-  const int height = std::min(thumbnail.height, size);
-  const int top = (size - height) / 2;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* from = thumbnail.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size) * 3;
-    std::uint8_t* to = rgba.data() + static_cast<std::size_t>(top + y) * static_cast<std::size_t>(size) * 4;
-    for (int x = 0; x < size; ++x, from += 3, to += 4) {
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = 255;
+  const Frame& frame = CurrentFrame();
+  const int squareWidth = frame.width * 3 / 4;
+  const int left = (frame.width - squareWidth) / 2;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+  std::uint8_t* out = rgba.data();
+  for (int y = 0; y < size; ++y) {
+    const Run rows = SourceRun(y, size, frame.height);
+    for (int x = 0; x < size; ++x) {
+      const Run columns = SourceRun(x, size, squareWidth);
+      unsigned long red = 0, green = 0, blue = 0, covered = 0;
+      for (int row = rows.first; row < rows.last; ++row) {
+        const std::uint8_t* pixels = frame.pixels.data() + static_cast<std::size_t>(row) * frame.width + left;
+        for (int column = columns.first; column < columns.last; ++column) {
+          if (pixels[column] == 0) continue;
+          const Rgb& colour = (*frame.palette)[pixels[column]];
+          red += colour.r;
+          green += colour.g;
+          blue += colour.b;
+          ++covered;
+        }
+      }
+      const unsigned long count =
+          static_cast<unsigned long>(rows.last - rows.first) * static_cast<unsigned long>(columns.last - columns.first);
+      const unsigned long share = std::max(covered, 1ul);
+      *out++ = static_cast<std::uint8_t>((red + share / 2) / share);
+      *out++ = static_cast<std::uint8_t>((green + share / 2) / share);
+      *out++ = static_cast<std::uint8_t>((blue + share / 2) / share);
+      *out++ = static_cast<std::uint8_t>((covered * 255 + count / 2) / count);
     }
   }
   if (int code = WriteRgbPngFile(pngPath, size, size, rgba, FileRole::kOutput, PixelLayout::kRgba)) {

@@ -25,11 +25,12 @@ struct RgbPicture {
 RgbPicture ReduceFrame(const Frame& frame, int size);
 
 // Checks and replays the picture as ExportPicturePng does and writes its
-// reduction to pngPath ("-": standard output) as an RGB PNG.
+// reduction to pngPath ("-": standard output) as an RGB PNG; an existing
+// pngPath is written into, keeping the file its caller made.
 ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string& pngPath, int size);
 
-// The thumbnail of size centred on a transparent size x size square, as an RGBA
-// PNG: an application icon must be square.
+// The middle square of the picture as a monitor shows it, reduced to size x
+// size pixels as an RGBA PNG, colour 0 transparent: an application icon.
 ExportOutcome ExportIcon(const std::string& picturePath, const std::string& pngPath, int size);
 
 }  // namespace pxm

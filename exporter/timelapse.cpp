@@ -17,10 +17,9 @@
 #include "images/gif_writer.h"
 #include "images/png_writer.h"
 #include "picture/channels.h"
-#include "picture/header.h"
+#include "picture/picture_loader.h"
 #include "services/errors.h"
 #include "services/frame.h"
-#include "services/rounding.h"
 #include "services/screen.h"
 
 namespace pxm {
@@ -112,9 +111,7 @@ class FrameWriter {
 };
 
 long long CountRecords(int channel, const std::string& picturePath, RecordVariables& record) {
-  OpenChannelAtPath(channel, picturePath, ChannelMode::Input);
-  PictureHeader header = ReadPictureHeader(channel);
-  SetScreenMode(RoundToInteger(header.screenMode));
+  EnterPictureMode(OpenPicture(channel, {picturePath}).screenMode);
   long long records = 0;
   while (!AtEndOfFile(channel)) {
     ++records;
@@ -143,9 +140,7 @@ int WriteTimelapse(int channel, const std::string& picturePath, const std::strin
   const long long records = CountRecords(channel, picturePath, record);
   const TimelapsePlan plan = PlanTimelapse(records, options);
 
-  OpenChannelAtPath(channel, picturePath, ChannelMode::Input);
-  PictureHeader header = ReadPictureHeader(channel);
-  SetScreenMode(RoundToInteger(header.screenMode));
+  EnterPictureMode(OpenPicture(channel, {picturePath}).screenMode);
   const ModeGeometry& geometry = CurrentGeometry();
   const Scaling scaling(CurrentFrame(), options.scale);
   std::vector<std::uint8_t> shown(ScreenPixels().begin(), ScreenPixels().end());

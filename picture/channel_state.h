@@ -16,6 +16,14 @@
 namespace pxm::detail {
 
 constexpr std::size_t kInputBlockSize = 64 * 1024;
+// The longest line any reader takes, without its line end. Every reader of a
+// file (the replay, the header reader, the line-by-line copies) counts every
+// byte of a line it reads against it, blanks and all, and refuses a longer line
+// with error 14 (out of string space) as soon as it reads into it: so a file
+// without line ends cannot fill the memory, and every reader takes the same
+// files. A line the block holds whole is always shorter.
+constexpr std::size_t kMaxLineLength = 1 << 20;
+static_assert(kInputBlockSize < kMaxLineLength);
 // Every field the programs write is far shorter than this, so the readers see a
 // field and its line end in one piece of the block.
 constexpr std::size_t kLookahead = 256;
@@ -26,6 +34,9 @@ struct Channel {
   ChannelMode mode = ChannelMode::Input;
   int fd = -1;
   int line = 1;
+  // Input: the bytes of the current line read so far. The inline readers take
+  // only fields that begin their line, so they need not count.
+  std::size_t lineRead = 0;
   // The file the channel stands for, in UTF-8.
   std::string targetPath;
   // Output: the new file that replaces the target when the channel is closed.
@@ -93,7 +104,15 @@ inline int PeekByte(Channel& channel) {
 inline void ConsumeLineEnd(Channel& channel) {
   ++channel.pos;
   ++channel.line;
+  channel.lineRead = 0;
   if (PeekByte(channel) == '\n') ++channel.pos;
+}
+
+// Counts count more bytes of the current line; false once the line is longer
+// than any reader takes.
+inline bool TakeLineBytes(Channel& channel, std::size_t count) {
+  channel.lineRead += count;
+  return channel.lineRead <= kMaxLineLength;
 }
 
 }  // namespace pxm::detail

@@ -79,6 +79,7 @@ void ResetChannel(Channel& channel) {
   channel.open = false;
   channel.fd = -1;
   channel.line = 1;
+  channel.lineRead = 0;
   channel.targetPath.clear();
   channel.replacement.reset();
   channel.pos = nullptr;
@@ -436,6 +437,7 @@ void SeekChannel(int number, long long offset, int line) {
   channel.endOffset = offset;
   channel.quoteOpenAtEnd = false;
   channel.line = line;
+  channel.lineRead = 0;
 }
 
 std::string ChannelBytesBefore(int number, long long offset, std::size_t count) {
@@ -476,16 +478,18 @@ void CloseAllChannels() {
 }
 
 void AbandonAllChannels() {
-  for (int number = 1; number <= kMaxChannel; ++number) {
-    detail::Channel& channel = detail::ChannelSlot(number);
-    if (!channel.open) continue;
-    if (channel.mode == ChannelMode::Output) {
-      detail::DropOutput(channel);
-      continue;
-    }
-    ::close(channel.fd);
-    detail::ResetChannel(channel);
+  for (int number = 1; number <= kMaxChannel; ++number) AbandonChannel(number);
+}
+
+void AbandonChannel(int number) {
+  detail::Channel& channel = detail::ChannelSlot(number);
+  if (!channel.open) return;
+  if (channel.mode == ChannelMode::Output) {
+    detail::DropOutput(channel);
+    return;
   }
+  ::close(channel.fd);
+  detail::ResetChannel(channel);
 }
 
 }  // namespace pxm

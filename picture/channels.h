@@ -91,5 +91,7 @@ void CloseAllChannels();
 // Closes every channel, dropping the half-written replacement files of outputs so
 // the files they would replace stay as they were.
 void AbandonAllChannels();
+// The same for one channel; one that is not open is left alone.
+void AbandonChannel(int number);
 
 }  // namespace pxm

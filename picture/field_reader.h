@@ -48,8 +48,9 @@ inline std::uint32_t DigitsValue(std::uint64_t bytes, int count) {
 inline float ReadNumberFrom(Channel& channel) {
   EnsureLookahead(channel);
   const char* p = channel.pos;
-  // " 123 " CR LF or "-5 " CR LF, with room to look at sixteen bytes at once.
-  if (channel.end - p >= 16 && (*p == ' ' || *p == '-')) {
+  // " 123 " CR LF or "-5 " CR LF at the start of a line, with room to look at
+  // sixteen bytes at once.
+  if (channel.end - p >= 16 && (*p == ' ' || *p == '-') && channel.lineRead == 0) {
     std::uint64_t bytes;
     std::memcpy(&bytes, p + 1, sizeof bytes);
     int count = LeadingDigits(bytes);
@@ -69,7 +70,7 @@ inline void ReadTextInto(Channel& channel, std::string& text) {
   EnsureLookahead(channel);
   const char* p = channel.pos;
   // A short word that fills its line, as keywords and flags are written.
-  if (channel.end - p >= 16 && *p != ' ' && *p != '"' && *p != ',' && *p != '\r') {
+  if (channel.end - p >= 16 && *p != ' ' && *p != '"' && *p != ',' && *p != '\r' && channel.lineRead == 0) {
     for (int length = 1; length < 14; ++length) {
       char c = p[length];
       if (c == '\r') {

@@ -18,25 +18,47 @@ namespace pxm {
 namespace detail {
 namespace {
 
-// A text or line longer than this is refused as out of string space rather than
-// letting a file without line ends fill the memory.
-constexpr std::size_t kMaxTextLength = 1 << 20;
+// A text longer than this is refused as out of string space, also a quoted one
+// that runs over several lines.
+constexpr std::size_t kMaxTextLength = kMaxLineLength;
 // Only the leading number of a number field counts; characters beyond this many
 // are not kept (no number the programs read is anywhere near as long).
 constexpr std::size_t kMaxNumberText = 4096;
+
+// Counts the bytes [from, to) a field has just taken against the lines they
+// belong to; false once a line is longer than any reader takes. Only the first
+// and the last line can be: those between lie whole in the block. An LF right
+// after a CR belongs to the line end, also when the CR ended the bytes before
+// (afterCr).
+bool CountLineBytes(Channel& channel, const char* from, const char* to, bool& afterCr) {
+  if (from == to) return true;
+  if (afterCr && *from == '\n') ++from;
+  afterCr = false;
+  const auto* firstCr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+  if (firstCr == nullptr) return TakeLineBytes(channel, static_cast<std::size_t>(to - from));
+  if (!TakeLineBytes(channel, static_cast<std::size_t>(firstCr - from))) return false;
+  const char* rest = static_cast<const char*>(memrchr(firstCr, '\r', static_cast<std::size_t>(to - firstCr))) + 1;
+  if (rest == to) afterCr = true;
+  if (rest < to && *rest == '\n') ++rest;
+  channel.lineRead = 0;
+  return TakeLineBytes(channel, static_cast<std::size_t>(to - rest));
+}
 
 template <FieldForm kForm>
 void ScanField(Channel& channel, std::string& text, std::size_t maxLength) {
   EnsureLookahead(channel);
   if (AtEnd(channel)) RaiseError(kInputPastEndOfFile);
   FieldScanner scanner(kForm, text, maxLength);
+  bool afterCr = false;
   for (;;) {
+    const char* from = channel.pos;
     channel.pos = scanner.ScanAs<kForm>(channel.pos, channel.end, channel.sourceDone);
-    if (scanner.Done()) break;
-    if (scanner.Overflowed()) {
+    const bool lineFits = CountLineBytes(channel, from, channel.pos, afterCr);
+    if (!lineFits || scanner.Overflowed()) {
       channel.line += scanner.LineEnds();
       RaiseError(kOutOfStringSpace);
     }
+    if (scanner.Done()) break;
     FillBlock(channel);
   }
   channel.line += scanner.LineEnds();
@@ -109,17 +131,15 @@ long LinesToFirstLoneCr(const char* begin, const char* last) {
 void CopyWholeLines(int from, int to, std::string& lastLine) {
   detail::Channel& source = detail::InputChannel(from);
   detail::Channel& target = detail::WritingChannel(to);
-  // How much of the current line has been copied when it runs on past the end
-  // of a block: it counts against the longest line a read takes.
-  std::size_t carried = 0;
+  // A line running on past the end of a block is copied as far as it is read;
+  // the channel counts how much of it, against the longest line a read takes.
   const auto copyOneLine = [&] {
+    const bool goesOn = source.lineRead != 0;
     std::string line;
     detail::ReadLineInto(source, line);
-    if (carried + line.size() > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
-    if (carried == 0) lastLine.clear();
+    if (!goesOn) lastLine.clear();
     lastLine += line;
     detail::WriteLine(target, line);
-    carried = 0;
   };
   lastLine.clear();
   while (!detail::AtEnd(source)) {
@@ -141,27 +161,27 @@ void CopyWholeLines(int from, int to, std::string& lastLine) {
         continue;
       }
       const char* firstCr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
-      if (carried + static_cast<std::size_t>(firstCr - begin) > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
+      const bool goesOn = source.lineRead != 0;
+      if (!detail::TakeLineBytes(source, static_cast<std::size_t>(firstCr - begin))) RaiseError(kOutOfStringSpace);
       const char* previousCr =
           lines > 1 ? static_cast<const char*>(memrchr(begin, '\r', static_cast<std::size_t>(lastCrLf - begin)))
                     : nullptr;
       if (previousCr) {
         lastLine.assign(previousCr + 2, lastCrLf);
       } else {
-        if (carried == 0) lastLine.clear();
+        if (!goesOn) lastLine.clear();
         lastLine.append(begin, lastCrLf);
       }
       source.pos = lastCrLf + 2;
       source.line += static_cast<int>(lines);
+      source.lineRead = 0;
       detail::WriteBlock(target, {begin, static_cast<std::size_t>(source.pos - begin)}, static_cast<int>(lines));
-      carried = 0;
       continue;
     }
     if (!std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)) && !source.sourceDone) {
       // A line running on past the block goes across as far as it is read.
-      if (carried == 0) lastLine.clear();
-      carried += static_cast<std::size_t>(end - begin);
-      if (carried > detail::kMaxTextLength) RaiseError(kOutOfStringSpace);
+      if (source.lineRead == 0) lastLine.clear();
+      if (!detail::TakeLineBytes(source, static_cast<std::size_t>(end - begin))) RaiseError(kOutOfStringSpace);
       lastLine.append(begin, end);
       detail::WriteBlock(target, {begin, static_cast<std::size_t>(end - begin)}, 0);
       source.pos = end;

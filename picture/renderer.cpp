@@ -105,7 +105,7 @@ Keyword KeywordOf(std::string_view lowered) {
 Keyword ReadPlainKeyword(detail::Channel& channel) {
   detail::EnsureLookahead(channel);
   const char* p = channel.pos;
-  if (channel.end - p < 8) return Keyword::Other;
+  if (channel.end - p < 8 || channel.lineRead != 0) return Keyword::Other;
   auto lower = [p](int i) { return static_cast<char>(p[i] | 0x20); };
   Keyword keyword = Keyword::Other;
   int length = 0;
@@ -142,6 +142,7 @@ using Stop = ReplayStop;
 struct StartsWanted {
   std::vector<long long>& starts;
   long long until;
+  int untilLine = std::numeric_limits<int>::max();
 };
 
 template <bool Draw>
@@ -162,7 +163,7 @@ Stop RenderUpTo(int channel, RecordVariables& record, long long maxRecords, Star
     record.recordLine = source.line;
     if (wanted != nullptr) {
       const long long offset = source.endOffset - (source.end - source.pos);
-      if (offset >= wanted->until) return Stop::CountReached;
+      if (offset >= wanted->until || source.line >= wanted->untilLine) return Stop::CountReached;
       wanted->starts.push_back(offset);
     }
     Keyword keyword = ReadPlainKeyword(source);
@@ -210,6 +211,12 @@ ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxR
 void ReadRecordStarts(int channel, std::vector<long long>& starts, long long until) {
   RecordVariables scratch;
   StartsWanted wanted{starts, until};
+  RenderUpTo<false>(channel, scratch, std::numeric_limits<long long>::max(), &wanted);
+}
+
+void ReadRecordStartsBeforeLine(int channel, std::vector<long long>& starts, int untilLine) {
+  RecordVariables scratch;
+  StartsWanted wanted{starts, std::numeric_limits<long long>::max(), untilLine};
   RenderUpTo<false>(channel, scratch, std::numeric_limits<long long>::max(), &wanted);
 }
 

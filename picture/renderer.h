@@ -57,5 +57,7 @@ ReplayStop RenderRecordsFor(int channel, RecordVariables& record, long long maxR
 // does.
 void ReadRecordStarts(int channel, std::vector<long long>& starts,
                       long long until = std::numeric_limits<long long>::max());
+// The same, to the first record that begins on line untilLine (from 1) or later.
+void ReadRecordStartsBeforeLine(int channel, std::vector<long long>& starts, int untilLine);
 
 }  // namespace pxm

@@ -4,8 +4,9 @@
 # case) and, without one, by its first line; the thumbnailer's Exec line, run
 # as a file manager runs it, must write a PNG of the size asked for; the menu
 # entries must pass desktop-file-validate; the icons must be square PNGs of
-# their folders' sizes; and every image the installed README shows must be
-# installed beside it.
+# their folders' sizes; the AppStream metadata must pass appstreamcli (where it
+# is installed); and every image the installed README shows must be installed
+# beside it.
 #   scripts/check-desktop.sh BUILD_FOLDER SOURCE_FOLDER
 # With INSTALLED=1 it checks the system's own /usr instead (the package, on a
 # clean machine).
@@ -43,6 +44,9 @@ for picture in HAUS.PXM haus.pxm "Haus ohne Endung"; do
 done
 type="$(filetype "$scratch/pictures/notiz")"
 [ "$type" = text/plain ] || fail "a text without a picture's first line is '$type'"
+# A plain text too, so that text editors are offered for a picture.
+grep -qx 'application/x-pixmora-picture text/plain' "$share/mime/subclasses" ||
+  fail "the file type is no kind of text/plain"
 grep -q '<comment xml:lang="de">Pixmora-Bild</comment>' "$share/mime/application/x-pixmora-picture.xml" ||
   fail "the file type has no German name"
 
@@ -76,6 +80,18 @@ for size in 16 22 24 32 48 64 128 256; do
   icon="$share/icons/hicolor/${size}x$size/apps/pixmora.png"
   file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," || fail "icon $icon"
 done
+
+# What software centres read: validated with the menu entry it names, as a
+# distribution's tools validate it (without the network, which the check may
+# not have: the screenshots' addresses are not fetched).
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net --pedantic "${root:-/}" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log"; fail "the AppStream metadata does not validate"; }
+  grep -q '<mediatype>application/x-pixmora-picture</mediatype>' "$share/metainfo/org.pixmora.pixmora.metainfo.xml" ||
+    fail "the AppStream metadata names no file type"
+else
+  echo "check-desktop: appstreamcli is not installed, the AppStream metadata is not validated"
+fi
 
 # Every image the installed README links must stand beside it.
 readme="$share/doc/pixmora/README.md"

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils x11-xkb-utils imagemagick python3 openbox
   groff-base
-  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin file
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin file appstream
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
@@ -31,8 +31,8 @@ if [ "${1:-}" = "--packaging" ]; then
 fi
 if [ "${1:-}" = "--package-check" ]; then
   # debootstrap makes the clean machine that scripts/check-package.sh
-  # installs the package on.
-  packages+=(debootstrap)
+  # installs the package on, bubblewrap enters it.
+  packages+=(debootstrap bubblewrap)
 fi
 
 missing=()

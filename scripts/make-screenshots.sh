@@ -19,7 +19,7 @@ edit() { printf '%s' "$1" | PXM_DISPLAY=headless "$build/editor/pxedit" >/dev/nu
 enlarge() { convert "$1.png" -filter point -resize '1280x960!' "PNG8:$docs/$2"; }
 
 # HAUS in mode 12 with a moon drawn and filled, redrawn; the help screen.
-edit 'x haus{Enter}xxx{Right 150}{Down 70}+++++++++++++e{Up 24}ee{Right 6}{Down 4}p{F2}{snap haus}{F1}{snap help}x'
+edit 'x haus{Enter}xxx{Right 260}{Down 60}+++++++++++++e{Up 24}ee{Right 6}{Down 4}p{F2}{snap haus}{F1}{snap help}x'
 enlarge haus pxedit-haus.png
 enlarge help pxedit-help.png
 # REGENBOG in mode 13; the settings menu.

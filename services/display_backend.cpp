@@ -2,6 +2,7 @@
 #include "services/display_backend.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace pxm {
 namespace {
@@ -11,11 +12,20 @@ std::unique_ptr<DisplayBackend>& Backend() {
   return backend;
 }
 
+// The title the display in use was last given.
+std::string& ShownTitle() {
+  static std::string title;
+  return title;
+}
+
 DisplayEndedHandler displayEnded = nullptr;
 
 }  // namespace
 
-void UseDisplay(std::unique_ptr<DisplayBackend> backend) { Backend() = std::move(backend); }
+void UseDisplay(std::unique_ptr<DisplayBackend> backend) {
+  Backend() = std::move(backend);
+  ShownTitle().clear();
+}
 
 DisplayBackend& Display() {
   if (!Backend()) throw std::logic_error("no display started");
@@ -23,6 +33,12 @@ DisplayBackend& Display() {
 }
 
 bool HasDisplay() { return Backend() != nullptr; }
+
+void SetDisplayTitle(std::string_view utf8Title) {
+  if (!HasDisplay() || ShownTitle() == utf8Title) return;
+  ShownTitle() = utf8Title;
+  Display().SetTitle(utf8Title);
+}
 
 void OnDisplayEnded(DisplayEndedHandler handler) { displayEnded = handler; }
 

@@ -49,6 +49,8 @@ class DisplayBackend {
   // keeps in the buffer).
   virtual void Pause(float seconds) = 0;
   virtual void Beep() = 0;
+  // The name the display shows for the program, in UTF-8 (a window's title).
+  virtual void SetTitle(std::string_view /*utf8Title*/) {}
   // The program ends; release the window and audio.
   virtual void Shutdown() {}
   // Asked after each Present, FetchKeys and Pause.
@@ -60,6 +62,9 @@ class DisplayBackend {
 void UseDisplay(std::unique_ptr<DisplayBackend> backend);
 DisplayBackend& Display();
 bool HasDisplay();
+// Names the program on the display in use (UTF-8); a name already shown is not
+// sent again.
+void SetDisplayTitle(std::string_view utf8Title);
 // Ends the program when the display in use has Ended, through the handler below.
 void EndIfDisplayEnded();
 

@@ -9,6 +9,11 @@
 // (ReadKeys, the line entries) ask the backend to block and run no check point
 // until they have what they wait for; polls ask it without blocking and are a
 // check point each.
+//
+// Pointer presses keep their place among the keys. The key loop's poll hands one
+// at the front over; every other read drops it, so a click in a dialogue does
+// nothing. A request to close the display is taken only during the key loop's
+// own fetch with nothing typed ahead, as the Esc that key loop knows.
 #include "services/keyboard.h"
 
 #include <deque>
@@ -23,8 +28,12 @@ namespace {
 
 struct BufferedKey {
   KeyPress key;
-  int trap = 0;  // the function key whose armed trap took the press, or 0
+  int trap = 0;                         // the function key whose armed trap took the press, or 0
+  std::optional<PointerPress> pointer;  // a pointer press instead of a key
 };
+
+// True only while the key loop's poll asks the display for input.
+bool closeAsks = false;
 
 std::deque<BufferedKey>& Buffer() {
   static std::deque<BufferedKey> buffer;
@@ -39,6 +48,10 @@ void TakeTrapPresses(bool one) {
     Buffer().pop_front();
     if (one) return;
   }
+}
+
+void DropPointerPresses() {
+  while (!Buffer().empty() && Buffer().front().pointer) Buffer().pop_front();
 }
 
 // Appends the characters of one key press: an extended key is NUL plus its scan code.
@@ -67,38 +80,76 @@ void PushKey(const KeyPress& key) {
     MarkTrapPending(functionKey);
     return;
   }
-  Buffer().push_back({key, trapped ? functionKey : 0});
+  Buffer().push_back({key, trapped ? functionKey : 0, std::nullopt});
 }
 
 bool KeyBufferEmpty() { return Buffer().empty(); }
 
+void PushPointer(int x, int y) { Buffer().push_back({KeyPress{}, 0, PointerPress{x, y}}); }
+
+bool PushCloseRequest() {
+  if (!closeAsks || !Buffer().empty()) return false;
+  for (int functionKey = 1; functionKey <= 10; ++functionKey) {
+    if (TrapPending(functionKey)) return false;
+  }
+  Buffer().push_back({KeyPress{false, ascii::kEsc}, 0, std::nullopt});
+  return true;
+}
+
 void ClearKeyBuffer() { Buffer().clear(); }
 
-std::string PollKey() {
-  if (Buffer().empty() && HasDisplay()) FetchFromDisplay(false);
-  std::string key;
+namespace {
+
+// PollKey, and for the key loop (drawing set) also a pointer press and a close
+// request taken as Esc.
+DrawingInput Poll(bool drawing) {
+  if (!drawing) DropPointerPresses();
+  if (Buffer().empty() && HasDisplay()) {
+    struct CloseAsksWhileFetching {
+      explicit CloseAsksWhileFetching(bool asks) { closeAsks = asks; }
+      ~CloseAsksWhileFetching() { closeAsks = false; }
+    } asks(drawing);
+    FetchFromDisplay(false);
+  }
+  if (!drawing) DropPointerPresses();
+  DrawingInput input;
   if (!Buffer().empty() && Buffer().front().trap != 0) {
     // The trap's turn: its handler runs at this check point, and the keys after
     // it wait for the next poll.
     TakeTrapPresses(true);
     CheckPoint();
-    return key;
+    return input;
   }
   CheckPoint();
   if (!Buffer().empty() && Buffer().front().trap == 0) {
-    AppendKey(key, Buffer().front().key);
+    if (Buffer().front().pointer) {
+      if (drawing) input.pointer = Buffer().front().pointer;
+    } else {
+      AppendKey(input.key, Buffer().front().key);
+    }
     Buffer().pop_front();
   }
-  return key;
+  return input;
 }
 
+}  // namespace
+
+std::string PollKey() { return Poll(false).key; }
+
+DrawingInput PollDrawingInput() { return Poll(true); }
+
 KeyPress NextKeyPress() {
-  // Trap presses on the way stay pending until the read is complete.
-  TakeTrapPresses(false);
-  while (Buffer().empty()) {
+  // Trap presses on the way stay pending until the read is complete; pointer
+  // presses go.
+  for (;;) {
+    TakeTrapPresses(false);
+    if (!Buffer().empty() && Buffer().front().pointer) {
+      Buffer().pop_front();
+      continue;
+    }
+    if (!Buffer().empty()) break;
     if (!HasDisplay()) throw std::logic_error("a key was awaited with no display started");
     FetchFromDisplay(true);
-    TakeTrapPresses(false);
   }
   KeyPress key = Buffer().front().key;
   Buffer().pop_front();
@@ -112,7 +163,7 @@ std::string ReadKeys(int n) {
     if (key.extended && static_cast<int>(keys.size()) + 2 > n) {
       // Only the NUL fits: the scan code is the next character anyone reads.
       keys.push_back('\0');
-      Buffer().push_front({KeyPress{false, key.code}, 0});
+      Buffer().push_front({KeyPress{false, key.code}, 0, std::nullopt});
       break;
     }
     AppendKey(keys, key);

@@ -3,6 +3,7 @@
 // keys never enter the buffer: they make their handler pending (traps.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,33 @@ void PushKey(const KeyPress& key);
 bool KeyBufferEmpty();
 void ClearKeyBuffer();
 
+// A press of the pointer (a mouse button, a tap) on the picture, at the pixel of
+// the screen it points at. Only the editor's key loop takes it (PollDrawingInput);
+// every other read passes over it.
+void PushPointer(int x, int y);
+// Called by a display when the user asks to close it. While the editor waits for
+// a drawing key (PollDrawingInput) with nothing typed ahead, the request is taken
+// as an Esc press, so the exit dialogue asks first, and the call is true. At any
+// other moment it is false: the display ends as switched off.
+bool PushCloseRequest();
+
 // No wait: "" when no key is waiting, one character, or NUL plus the scan code.
 // Each call is a check point for pending function-key handlers.
 std::string PollKey();
 // Waits for n characters without echo; an extended key counts as two.
 std::string ReadKeys(int n);
+struct PointerPress {
+  int x = 0;
+  int y = 0;
+};
+struct DrawingInput {
+  std::string key;  // as PollKey returns it; empty for a pointer press or nothing
+  std::optional<PointerPress> pointer;
+};
+// The key loop's poll: PollKey, which also hands over a pointer press waiting
+// ahead of the keys, and during which a request to close the display is taken
+// as Esc.
+DrawingInput PollDrawingInput();
 // Polls until a key arrives and drops it.
 void WaitForKey();
 // Waits for the next whole key press without a check point (the line entries use

@@ -46,6 +46,9 @@ struct ScreenState {
   std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(80 * 25, ' ');
   int cursorRow = 0;  // from 0
   int cursorColumn = 0;
+  // A graphics screen's text ran past its last row: nothing more is drawn until
+  // the cursor is placed again or the screen cleared.
+  bool pastBottom = false;
   int foreground = 7;
   int background = 0;
   std::string softKeyLabels[kSoftKeyCount];
@@ -66,7 +69,7 @@ ScreenState& State() {
 
 int DefaultForeground(int mode) { return mode == 0 ? 7 : 15; }
 
-// The last row that text may scroll through: the soft-key line stays put.
+// The last row that text may reach: the soft-key line stays put.
 int LastScrollRow() {
   const ScreenState& s = State();
   return s.geometry->textRows - (s.softKeysShown ? 2 : 1);
@@ -108,15 +111,21 @@ void ScrollUp() {
   BlankRow(last, s.background);
 }
 
-// Moves the cursor to column 1 of the next row, scrolling at the bottom.
+// Moves the cursor to column 1 of the next row. Past the bottom the text screen
+// scrolls; a graphics screen never does, since that would move the picture, and
+// text running past its last row is not drawn: a redraw, which shows the
+// soft-key line, then shows the same rows as the load and pxrender, which do not.
 void NewLine() {
   ScreenState& s = State();
   s.cursorColumn = 0;
-  if (s.cursorRow >= LastScrollRow()) {
+  if (s.pastBottom) return;
+  if (s.cursorRow < LastScrollRow()) {
+    ++s.cursorRow;
+  } else if (s.geometry->mode == 0) {
     ScrollUp();
     s.cursorRow = LastScrollRow();
   } else {
-    ++s.cursorRow;
+    s.pastBottom = true;
   }
 }
 
@@ -145,6 +154,7 @@ void ClearAll() {
   std::fill(s.cells.begin(), s.cells.end(), std::uint8_t{' '});
   s.cursorRow = 0;
   s.cursorColumn = 0;
+  s.pastBottom = false;
   if (s.softKeysShown) DrawSoftKeys();
   MarkScreenChanged();
 }
@@ -197,6 +207,7 @@ void LocateText(int row, int column) {
   if (row < 1 || row > lastRow || column < 1 || column > g.textColumns) RaiseError(kIllegalFunctionCall);
   s.cursorRow = row - 1;
   s.cursorColumn = column - 1;
+  s.pastBottom = false;
 }
 
 void PrintText(std::string_view text, LineEnd lineEnd) {
@@ -204,7 +215,7 @@ void PrintText(std::string_view text, LineEnd lineEnd) {
   const ModeGeometry& g = *s.geometry;
   for (char c : text) {
     if (s.cursorColumn >= g.textColumns) NewLine();
-    PutCell(s.cursorRow, s.cursorColumn, static_cast<std::uint8_t>(c), s.foreground, s.background);
+    if (!s.pastBottom) PutCell(s.cursorRow, s.cursorColumn, static_cast<std::uint8_t>(c), s.foreground, s.background);
     ++s.cursorColumn;
   }
   if (lineEnd == LineEnd::With) NewLine();
@@ -239,6 +250,7 @@ int CurrentScreenMode() { return State().geometry->mode; }
 const ModeGeometry& CurrentGeometry() { return *State().geometry; }
 int TextCursorRow() { return State().cursorRow + 1; }
 int TextCursorColumn() { return std::min(State().cursorColumn, State().geometry->textColumns - 1) + 1; }
+bool TextCursorPastBottom() { return State().pastBottom; }
 int ForegroundColour() { return State().foreground; }
 int BackgroundColour() { return State().background; }
 bool SoftKeysShown() { return State().softKeysShown; }

@@ -54,8 +54,10 @@ void ClearScreen();
 void LocateText(int row, int column);
 
 enum class LineEnd { With, Without };
-// Prints code page 437 text at the text cursor; past the right edge it wraps, past
-// the bottom the rows above the soft-key line scroll up.
+// Prints code page 437 text at the text cursor; past the right edge it wraps. Past
+// the bottom row above the soft-key line, the text screen (mode 0) scrolls up;
+// a graphics screen never moves its pixels, and text past its bottom is not
+// drawn until the cursor is placed again (LocateText, a clear, a mode switch).
 void PrintText(std::string_view text, LineEnd lineEnd = LineEnd::With);
 
 // The soft-key line: the last text row shows each key's number and up to six
@@ -68,6 +70,8 @@ int CurrentScreenMode();
 const ModeGeometry& CurrentGeometry();
 int TextCursorRow();     // from 1
 int TextCursorColumn();  // from 1
+// True when text has run past the bottom of a graphics screen (see PrintText).
+bool TextCursorPastBottom();
 int ForegroundColour();
 int BackgroundColour();
 bool SoftKeysShown();

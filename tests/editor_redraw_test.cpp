@@ -62,8 +62,8 @@ bool SameRecord(const RecordVariables& a, const RecordVariables& b) {
 }
 
 // Texts stay within row 24 and column 40, where both modes can place them; the
-// one at row 24 scrolls the screen in mode 13 when the soft keys are shown, and
-// the one at column 35 wraps there.
+// one at row 24 ends on the last row above the soft keys in mode 13, and the
+// one at column 35 wraps there.
 const std::string kRecords = CrLfLines({
     "L",   " 10 ",  " 10 ",  " 200 ", " 120 ",
     " 4 ", "j",     "n",                        // an outlined box

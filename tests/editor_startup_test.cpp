@@ -1,7 +1,9 @@
 // pxedit's start-up end to end through the headless display: the name entry and
 // its bell, the three outcomes of the header check with their exact screen lines,
 // the loading screens and their key waits, and the picture drawn in its mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -241,6 +243,90 @@ TEST_F(EditorStartupTest, APictureArgumentThatFailsEndsAsATypedNameOrIsRefused) 
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, row.filesInSub);
     EXPECT_EQ(FileNames(rowDir.path()), std::vector<std::string>{"sub"});
+  }
+}
+
+// A start from a named picture (a file manager's double-click) that fails before
+// the user can draw says why on the screen, below what is shown, and ends by
+// itself: the script holds no key, only the snapshot taken during the wait, so
+// a start that waited for a key would end switched off.
+TEST_F(EditorStartupTest, AFailedStartFromANamedPictureSaysWhyAndEndsByItself) {
+  const std::string kKestrix2 = "Fehler wurde in der Kestrix-Datei gespeichert.";
+  const std::string kKestrix3 = "Benutzen Sie Kestrix, um ihn zu analysieren.";
+  const std::string kNotEditable = "Das Bild lässt sich nicht bearbeiten.";
+  struct Row {
+    const char* label;
+    std::string argument;
+    bool lockWorkFile;  // another editor holds the work file
+    bool asNobody;      // in a folder the user may not write
+    int status;
+    std::vector<std::string> lastRows;  // the last rows with text, the soft keys left out
+  };
+  const Row rows[] = {
+      {"missing folder",
+       "nowhere/BILD.PXM",
+       false,
+       false,
+       2,
+       {"nowhere/: Fehler 76: Pfad nicht gefunden", kNotEditable}},
+      {"missing file",
+       "sub/NONE.PXM",
+       false,
+       false,
+       1,
+       {"Suche Datei...Fehler aufgetreten.", kKestrix2, kKestrix3, "Fehler 53: Datei nicht gefunden", kNotEditable}},
+      {"a second editor",
+       "sub/BILD.PXM",
+       true,
+       false,
+       1,
+       {kKestrix3, "Fehler 55: Datei bereits geöffnet", "Ein anderer Editor arbeitet in diesem Ordner."}},
+      {"a folder the user may not write",
+       "sub/BILD.PXM",
+       false,
+       true,
+       2,
+       {"Fehler 70: Zugriff verweigert", kNotEditable}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    if (row.asNobody && !CanRunAsNobody()) continue;
+    ClearSnaps();
+    ScratchDir rowDir("pxedit-start-fails");
+    fs::create_directory(rowDir / "sub");
+    WriteFileBytes(rowDir / "sub" / "BILD.PXM", PictureHeaderBytes("Bild"));
+    WriteFileBytes(rowDir / "sub" / "NEWLINE.DAT", "");
+    int lock = -1;
+    if (row.lockWorkFile) {
+      lock = ::open((rowDir / "sub" / "NEWLINE.DAT").c_str(), O_RDWR | O_CLOEXEC);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &whole), 0);
+    }
+    std::vector<std::string> args = {row.argument};
+    std::string program = PXEDIT_PATH;
+    if (row.asNobody) {
+      fs::remove(rowDir / "sub" / "NEWLINE.DAT");
+      fs::permissions(rowDir.path(), fs::perms::all);
+      fs::permissions(rowDir / "sub", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(snaps.path(), fs::perms::all);
+      args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXEDIT_PATH, row.argument};
+      program = "setpriv";
+    }
+    ProgramResult result = RunProgram(program, Snap("why"), rowDir.path(), args);
+    if (lock >= 0) ::close(lock);
+    EXPECT_EQ(result.exitStatus, row.status) << result.stderrText;
+    std::vector<std::string> shown;
+    for (const std::string& text : Rows("why")) {
+      if (!text.empty() && !text.starts_with("1 HELP")) shown.push_back(text);
+    }
+    if (shown.size() > row.lastRows.size()) shown.erase(shown.begin(), shown.end() - row.lastRows.size());
+    EXPECT_EQ(shown, row.lastRows);
+    // Standard error has said it too.
+    const std::string& why = row.lastRows[row.lastRows.size() - 2];
+    EXPECT_NE(result.stderrText.find(why.substr(why.find("Fehler"))), std::string::npos) << result.stderrText;
   }
 }
 

@@ -115,6 +115,24 @@ TEST(ErrorReportTest, ErrorDuringTheReplayLeavesThePictureSoFarUnderTheMessages)
   EXPECT_EQ(screen->At(400, 300), 0x000000u);
 }
 
+// A text that ended on the last row leaves nowhere below for the messages: a
+// graphics screen does not scroll, so they start at its top.
+TEST(ErrorReportTest, ErrorAfterATextOnTheLastRowShowsTheMessagesFromTheTop) {
+  ScratchDir dir("pxedit-last-row");
+  ScratchDir snaps("pxedit-last-row-snap");
+  WriteFileBytes(dir / "BILD.PXM",
+                 PictureHeaderBytes("Unten") + CrLfLines({"t", " 30 ", " 1 ", " 14 ", "Ganz unten",  //
+                                                          "E", " 10 ", " 10 ", " -1 ", " 2 "}));
+  ProgramResult result =
+      RunProgram(PXEDIT_PATH, "xbild{Enter}xxx{snap " + (snaps / "report").string() + "}x", dir.path());
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(5));
+  std::vector<std::string> rows = SnapshotRows(snaps / "report.txt");
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3), kReportLines);
+  EXPECT_EQ(rows[29].substr(0, 10), "Ganz unten");
+}
+
 TEST(ErrorReportTest, ErrorFileIsReplacedNeverAppended) {
   ScratchDir dir("pxedit-replace");
   WriteFileBytes(dir / "error.dat", CrLfLines({" 62 ", " 0 ", "Pixmora", "1.0", "alter Rest", "noch mehr"}));

@@ -8,12 +8,17 @@ namespace pxm {
 namespace {
 
 // Steps written out readably: a character as itself, an extended key as ^scan,
-// other codes as #code, a snapshot as [NAME].
+// other codes as #code, a snapshot as [NAME], a pointer press as @X,Y and a
+// close request as CLOSE.
 std::string Spell(const std::vector<ScriptStep>& steps) {
   std::string text;
   for (const ScriptStep& step : steps) {
     if (step.kind == ScriptStep::Kind::Snap) {
       text += "[" + step.snapName + "]";
+    } else if (step.kind == ScriptStep::Kind::Pointer) {
+      text += "@" + std::to_string(step.x) + "," + std::to_string(step.y);
+    } else if (step.kind == ScriptStep::Kind::Close) {
+      text += "CLOSE";
     } else if (step.key.extended) {
       text += "^" + std::to_string(step.key.code);
     } else if (step.key.code > 32 && step.key.code < 127) {
@@ -46,6 +51,8 @@ TEST(KeyScriptTest, CharactersNamedKeysRepeatsAndSnapshots) {
       {"Ä─€x", "#142 #196 x "},  // the euro sign has no code page 437 form
       {"a{snap eins}b{snap zwei drei}", "a [eins] b [zwei drei] "},
       {"\t", "#9 "},
+      {"{click 10 20}{Click 0 0}{click 639 479}", "@10,20 @0,0 @639,479 "},
+      {"a{close}{Close}", "a CLOSE CLOSE "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);
@@ -67,6 +74,11 @@ TEST(KeyScriptTest, FaultsAreRefusedWithAMessageNamingThem) {
       {"{Right 9999999}", "{Right 9999999}"},
       {"{}", "{}"},
       {"{snap }", "snap"},
+      {"{click 10}", "{click 10}"},
+      {"{click 10 x}", "{click 10 x}"},
+      {"{click -1 5}", "{click -1 5}"},
+      {"{click 123456 1}", "{click 123456 1}"},
+      {"{close 2}", "{close 2}"},
       {"{Enter", "{"},
       {"{Enter\n}", "{"},
       {"ab\xFF", "UTF-8"},

@@ -202,30 +202,77 @@ TEST_F(ScreenTest, TextWrapsAtTheRightEdge) {
   EXPECT_EQ(RowText(6), std::string(40, ' '));
 }
 
-TEST_F(ScreenTest, PrintingPastTheBottomScrollsPixelsAndCells) {
-  SetScreenMode(12);
+TEST_F(ScreenTest, PrintingPastTheBottomOfTheTextScreenScrollsPixelsAndCells) {
   SetColour(4);
   LocateText(2, 1);
   PrintText("X", LineEnd::Without);
   SetColour(14);
-  LocateText(30, 5);
+  LocateText(25, 5);
   PrintText("Y");  // the line end scrolls
-  EXPECT_EQ(TextCursorRow(), 30);
+  EXPECT_EQ(TextCursorRow(), 25);
   EXPECT_EQ(TextCursorColumn(), 1);
   EXPECT_EQ(TextCellCharacter(1, 1), 'X');
   EXPECT_EQ(TextCellCharacter(2, 1), ' ');
-  EXPECT_EQ(TextCellCharacter(29, 5), 'Y');
-  EXPECT_EQ(RowText(30), std::string(80, ' '));
+  EXPECT_EQ(TextCellCharacter(24, 5), 'Y');
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
   EXPECT_EQ(CellPixels(1, 1), ExpectedCell('X', 4, 0));
   EXPECT_EQ(CellPixels(2, 1), std::string(128, '\0'));
-  EXPECT_EQ(CellPixels(29, 5), ExpectedCell('Y', 14, 0));
-  EXPECT_EQ(CellPixels(30, 5), std::string(128, '\0'));
-  // Drawn pixels move with their rows too.
-  ScreenPixels()[29 * 16 * 640 + 100] = 7;  // first pixel line of row 30
-  LocateText(30, 1);
+  EXPECT_EQ(CellPixels(24, 5), ExpectedCell('Y', 14, 0));
+  EXPECT_EQ(CellPixels(25, 5), std::string(128, '\0'));
+  // Pixels move with their rows too.
+  ScreenPixels()[24 * 16 * 640 + 100] = 7;  // first pixel line of row 25
+  LocateText(25, 1);
   PrintText("");
-  EXPECT_EQ(ScreenPixels()[28 * 16 * 640 + 100], 7);
-  EXPECT_EQ(ScreenPixels()[29 * 16 * 640 + 100], 0);
+  EXPECT_EQ(ScreenPixels()[23 * 16 * 640 + 100], 7);
+  EXPECT_EQ(ScreenPixels()[24 * 16 * 640 + 100], 0);
+}
+
+// A graphics screen holds a picture: a line end or a wrap on its last text row
+// moves no pixel and no cell, and text past it is not drawn until the cursor is
+// placed again.
+TEST_F(ScreenTest, PrintingPastTheBottomOfAGraphicsScreenMovesAndDrawsNothing) {
+  struct Row {
+    int mode;
+    bool softKeys;
+    int lastRow;
+  } rows[] = {{12, false, 30}, {12, true, 29}, {13, false, 25}, {13, true, 24}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + (row.softKeys ? " with soft keys" : ""));
+    Reset(row.mode);
+    SetSoftKeyLabel(1, "EINS");
+    ShowSoftKeys(row.softKeys);
+    const ModeGeometry& g = CurrentGeometry();
+    // Every pixel differs from its neighbours, so any move shows.
+    for (std::size_t i = 0; i < ScreenPixels().size(); ++i) ScreenPixels()[i] = static_cast<std::uint8_t>(i % 13 + 1);
+    SetColour(14);
+    LocateText(row.lastRow, 3);
+    PrintText("Am Rand");
+    EXPECT_EQ(RowText(row.lastRow).substr(2, 7), "Am Rand");
+    EXPECT_EQ(CellPixels(row.lastRow, 3), ExpectedCell('A', 14, 0));
+    EXPECT_TRUE(TextCursorPastBottom());
+    // A wrap past the last cell draws nothing more either.
+    LocateText(row.lastRow, g.textColumns);
+    EXPECT_FALSE(TextCursorPastBottom());
+    const std::vector<std::uint8_t> before(ScreenPixels().begin(), ScreenPixels().end());
+    PrintText("ab", LineEnd::Without);
+    PrintText("cd");
+    EXPECT_EQ(TextCellCharacter(row.lastRow, g.textColumns), 'a');
+    EXPECT_EQ(TextCellCharacter(1, 1), ' ');
+    EXPECT_TRUE(TextCursorPastBottom());
+    EXPECT_EQ(TextCursorRow(), row.lastRow);
+    // Apart from the cell of the "a", every pixel is where it was.
+    std::vector<std::uint8_t> now(ScreenPixels().begin(), ScreenPixels().end());
+    const std::size_t cellStart = static_cast<std::size_t>(row.lastRow - 1) * g.cellHeight * g.width +
+                                  static_cast<std::size_t>(g.width - g.cellWidth);
+    for (int y = 0; y < g.cellHeight; ++y) {
+      const auto at = static_cast<std::ptrdiff_t>(cellStart + static_cast<std::size_t>(y) * g.width);
+      std::copy_n(before.begin() + at, g.cellWidth, now.begin() + at);
+    }
+    EXPECT_TRUE(now == before);
+    if (row.softKeys) {
+      EXPECT_EQ(RowText(g.textRows).substr(0, 8), "1EINS   ");
+    }
+  }
 }
 
 TEST_F(ScreenTest, LocateTextRefusesPositionsOffTheTextScreen) {
@@ -282,7 +329,6 @@ TEST_F(ScreenTest, SoftKeyLineShowsNumbersAndLabelsInReverseVideo) {
 }
 
 TEST_F(ScreenTest, ScrollingLeavesTheSoftKeyLineInPlace) {
-  SetScreenMode(13);
   SetSoftKeyLabel(1, "EINS");
   ShowSoftKeys(true);
   LocateText(1, 1);
@@ -291,14 +337,14 @@ TEST_F(ScreenTest, ScrollingLeavesTheSoftKeyLineInPlace) {
   PrintText("bottom");
   EXPECT_EQ(TextCursorRow(), 24);
   EXPECT_EQ(RowText(23).substr(0, 6), "bottom");
-  EXPECT_EQ(RowText(24), std::string(40, ' '));
+  EXPECT_EQ(RowText(24), std::string(80, ' '));
   EXPECT_EQ(RowText(1).substr(0, 3), "   ");
   EXPECT_EQ(RowText(25).substr(0, 8), "1EINS   ");
   EXPECT_EQ(CellPixels(25, 2), ExpectedCell('E', 0, 7));
   // Printing past the last cell before the soft keys scrolls instead of writing on them.
-  LocateText(24, 40);
+  LocateText(24, 80);
   PrintText("ab", LineEnd::Without);
-  EXPECT_EQ(TextCellCharacter(23, 40), 'a');
+  EXPECT_EQ(TextCellCharacter(23, 80), 'a');
   EXPECT_EQ(TextCellCharacter(24, 1), 'b');
   EXPECT_EQ(RowText(25).substr(0, 8), "1EINS   ");
 }

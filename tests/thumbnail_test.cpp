@@ -2,7 +2,11 @@
 // are worked out by hand, and the whole program as a file manager runs it.
 #include "exporter/thumbnail.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/images.h"
+#include "tests/support/pictures.h"
 #include "tests/support/programs.h"
 
 namespace pxm {
@@ -147,6 +152,92 @@ TEST(ThumbnailTest, ProgramWritesTheReducedPictureUnderAnyName) {
         ASSERT_EQ(thumbnail->At(x, y), expected) << "at " << x << "," << y;
       }
     }
+  }
+}
+
+// tumbler and GNOME's factory make the output file themselves and read the
+// thumbnail from it, tumbler through the descriptor it still holds: the file
+// must be theirs afterwards too, whatever it held, and keep what it held when
+// the picture fails.
+TEST(ThumbnailTest, ProgramWritesIntoTheCallersOwnFile) {
+  struct Row {
+    const char* label;
+    const char* picture;
+    std::string before;
+    bool thumbnail;
+  } rows[] = {
+      {"empty, as tumbler makes it", "HAUS.PXM", "", true},
+      {"longer than the thumbnail", "HAUS.PXM", std::string(100000, 'x'), true},
+      {"a failing picture", "FREMD.PXM", "alt", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("thumbnail-callers");
+    fs::copy_file(Sample("HAUS.PXM"), dir / "HAUS.PXM");
+    test::WriteFileBytes(dir / "FREMD.PXM", "Hallo\r\n");
+    const fs::path output = dir / "tumbler-AB12CD.png";
+    test::WriteFileBytes(output, row.before);
+    const int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held, &before), 0);
+    ProgramResult result = Pxrender(dir, {"--thumbnail", "64", row.picture, output.string()});
+    EXPECT_EQ(result.exitStatus, row.thumbnail ? 0 : 1) << result.stderrText;
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // What the caller reads through its own descriptor.
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(held, buffer, sizeof buffer)) > 0;)
+      seen.append(buffer, static_cast<std::size_t>(got));
+    ::close(held);
+    EXPECT_EQ(seen, test::ReadFileBytes(output));
+    if (row.thumbnail) {
+      std::optional<RgbImage> thumbnail = ReadPng(output);
+      ASSERT_TRUE(thumbnail);
+      EXPECT_EQ(thumbnail->width, 64);
+      EXPECT_EQ(thumbnail->height, 48);
+    } else {
+      EXPECT_EQ(seen, row.before);
+    }
+    // Nothing beside it: no temporary, no copy of the old bytes.
+    EXPECT_EQ(test::FileNames(dir.path()), (std::vector<std::string>{"FREMD.PXM", "HAUS.PXM", "tumbler-AB12CD.png"}));
+  }
+}
+
+// The icon is the middle square of the screen, colour 0 transparent: a left
+// band outside the square never shows, and a pixel half on the picture is
+// half covered, in the picture's colour alone.
+TEST(ThumbnailTest, IconIsTheMiddleSquareOnATransparentBackground) {
+  ScratchDir dir("icon");
+  std::string picture = test::PictureHeaderBytes("Symbol");
+  // Red left of the square; white over its top half and over the top half of
+  // the next icon row (screen rows 240 to 254 of 240 to 269).
+  for (const char* box : {" 0 , 0 , 79 , 479 , 4 ", " 80 , 0 , 559 , 239 , 15 ", " 80 , 240 , 559 , 254 , 15 "}) {
+    picture += test::CrLfLines({"L", box, "j", "j"});
+  }
+  test::WriteFileBytes(dir / "SYMBOL.PXM", picture);
+  ASSERT_EQ(ExportIcon((dir / "SYMBOL.PXM").string(), (dir / "icon.png").string(), 16).result, ExportResult::kWritten);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "icon.png").c_str()));
+  ASSERT_EQ(image.width, 16u);
+  ASSERT_EQ(image.height, 16u);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)) * 4];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  };
+  for (int x = 0; x < 16; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(pixel(x, 0), 0xffffffffu);
+    EXPECT_EQ(pixel(x, 7), 0xffffffffu);
+    EXPECT_EQ(pixel(x, 8), 0xffffff80u);
+    EXPECT_EQ(pixel(x, 9) & 0xff, 0u);
+    EXPECT_EQ(pixel(x, 15) & 0xff, 0u);
   }
 }
 

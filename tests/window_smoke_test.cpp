@@ -274,15 +274,18 @@ TEST_F(WindowSmokeTest, RefusedNameSoundsTheBell) {
 }
 
 // The ways a window is taken from a running program, each a switch-off: its
-// close button (a WM_DELETE_WINDOW message), destroying it from outside, killing
-// its connection to the X server (as xkill does), and the server going away.
+// close button (a WM_DELETE_WINDOW message; the editor's drawing asks first, so
+// there it is the second close, during the exit dialogue), destroying it from
+// outside, killing its connection to the X server (as xkill does), and the
+// server going away.
 struct WindowLoss {
   const char* label;
   std::vector<std::string> command;  // given the window; none: the X server stops
+  bool editorAsksFirst = false;
 };
 
 const WindowLoss kWindowLosses[] = {
-    {"close button", {"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py"}},
+    {"close button", {"python3", fs::path(PIXMORA_SOURCE_DIR) / "tests/window_smoke_close.py"}, true},
     {"destroyed", {"xdotool", "windowclose"}},
     {"killed", {"xdotool", "windowkill"}},
     {"X server gone", {}},
@@ -365,6 +368,11 @@ TEST_F(WindowLossTest, TheEditorEndsAtOnceKeepingItsWorkFile) {
       std::this_thread::sleep_for(20ms);
     }
     ASSERT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), drawn);
+    if (loss.editorAsksFirst) {
+      Lose(loss, window);
+      // The exit dialogue's question waits for its answer.
+      EXPECT_FALSE(program->Wait(1s).has_value());
+    }
     Lose(loss, window);
     ExpectSwitchedOff(*program, "pxedit");
     EXPECT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), drawn);

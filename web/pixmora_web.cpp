@@ -9,6 +9,7 @@
 
 #include "creator/create_picture.h"
 #include "display/display.h"
+#include "editor/error_report.h"
 #include "editor/run_editor.h"
 #include "editor/start_up.h"
 #include "exporter/picture_export.h"
@@ -48,8 +49,9 @@ int main(int argc, char** argv) {
   pxm::StartDisplay("pxedit");
   std::optional<std::string> fileName;
   if (argc > 2) {
-    fileName = pxm::EnterPictureFolder(argv[2]);
-    if (!fileName) pxm::EndProgram(pxm::kUsageStatus);
+    std::string failure;
+    fileName = pxm::EnterPictureFolder(argv[2], failure);
+    if (!fileName) pxm::EndWithStartFailure(failure, pxm::kUsageStatus);
   }
   pxm::RunEditor(fileName);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/window/video_start.h"
+#include "display/window/x_connection.h"
 
 namespace pxm {
 namespace {
@@ -69,6 +70,14 @@ void FitFirstWindow(SDL_Window* window) {
 
 }  // namespace
 
+void NameWindow(SDL_Window* window, std::string_view title) {
+  if (window == nullptr) return;
+  const std::string titleText(title);
+  Utf8CharacterType utf8Title;
+  SDL_SetWindowTitle(window, titleText.c_str());
+  NameXWindowStandardly(window, titleText);
+}
+
 SDL_Window* MakeFirstWindow(std::string_view title) {
   const std::string titleText(title);
   Utf8CharacterType utf8Title;
@@ -79,6 +88,7 @@ SDL_Window* MakeFirstWindow(std::string_view title) {
     SayNoWindow(std::string("Das Fenster lässt sich nicht öffnen: ") + SDL_GetError() + ".");
     return nullptr;
   }
+  NameXWindowStandardly(window, titleText);
   SDL_SetWindowMinimumSize(window, kPictureWidth / 2, kPictureHeight / 2);
   FitFirstWindow(window);
   // The picture is drawn into the window's own pixels, no renderer between (SDL

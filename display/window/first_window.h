@@ -12,5 +12,8 @@ namespace pxm {
 // The window, drawn into through its own surface; null, with the reason on
 // standard error, when it cannot be made or drawn. SDL's video has started.
 SDL_Window* MakeFirstWindow(std::string_view title);
+// Titles the window (UTF-8), both as the desktop's UTF-8 name and as the
+// standard window name that every X tool reads.
+void NameWindow(SDL_Window* window, std::string_view title);
 
 }  // namespace pxm

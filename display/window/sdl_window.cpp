@@ -10,9 +10,15 @@
 // a key costs next to nothing; every polling loop of the programs waits for a
 // key and nothing else, so a poll may block the same way.
 //
-// Closing the window, or its being destroyed from outside, switches the machine
-// off: the window stops handling events and reports it (Ended); the program ends
-// as soon as the call returns.
+// Closing the window asks the program first: while the editor waits for a
+// drawing key the request becomes its Esc (PushCloseRequest), so the exit
+// dialogue runs. Refused there (a second close, a dialogue, the creator), or the
+// window destroyed from outside, the machine is switched off: the window stops
+// handling events and reports it (Ended); the program ends as soon as the call
+// returns.
+//
+// A press of the left mouse button on the picture is a pointer press on the
+// frame pixel under it.
 #include "display/window/sdl_window.h"
 
 #include <SDL.h>
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "display/window/bell.h"
@@ -30,6 +37,7 @@
 #include "display/window/window_picture.h"
 #include "display/window/x_connection.h"
 #include "services/display_backend.h"
+#include "services/keyboard.h"
 
 namespace pxm {
 namespace {
@@ -72,6 +80,8 @@ class SdlWindow final : public DisplayBackend {
 
   void Beep() override { bell_.Ring(); }
 
+  void SetTitle(std::string_view utf8Title) override { NameWindow(window_, utf8Title); }
+
   void Shutdown() override {
     bell_.Close();
     if (XWindowGone()) {
@@ -105,6 +115,7 @@ class SdlWindow final : public DisplayBackend {
   // True when the event was a key press for the buffer.
   bool HandleEvent(const SDL_Event& event);
   void NoteIfWindowGone();
+  void AskToClose();
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
@@ -130,9 +141,8 @@ bool SdlWindow::Open(std::string_view title) {
     SDL_UpdateWindowSurface(window_);
   }
 
-  // The mouse plays no part; its motion would only wake the waits.
+  // Only a button's press places the cursor; motion would only wake the waits.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-  SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_IGNORE);
   SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
   SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
   SDL_StartTextInput();
@@ -170,14 +180,11 @@ bool SdlWindow::WaitForEvent(Uint64 durationMs) {
 
 bool SdlWindow::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      // Closing the window is switching the machine off: nothing is asked.
-      ended_ = DisplayEnd::SwitchedOff;
-      return false;
+    case SDL_QUIT: AskToClose(); return ended_ == DisplayEnd::None;
     case SDL_SYSWMEVENT: NoteWindowSystemEvent(event.syswm.msg); return false;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: ended_ = DisplayEnd::SwitchedOff; break;
+        case SDL_WINDOWEVENT_CLOSE: AskToClose(); return ended_ == DisplayEnd::None;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -196,8 +203,26 @@ bool SdlWindow::HandleEvent(const SDL_Event& event) {
       return keys_.KeyDown(event.key);
     }
     case SDL_TEXTINPUT: return keys_.TextInput(event.text);
+    case SDL_MOUSEBUTTONDOWN: {
+      if (event.button.button != SDL_BUTTON_LEFT) return false;
+      // The pointer is given in the window's points, the picture stands in its
+      // surface's pixels; on a high-resolution desktop the two differ.
+      int width = 0, height = 0;
+      SDL_GetWindowSize(window_, &width, &height);
+      const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr || width <= 0 || height <= 0) return false;
+      const std::optional<PointerPress> pixel =
+          picture_.FramePixelAt(event.button.x * surface->w / width, event.button.y * surface->h / height);
+      if (!pixel) return false;
+      PushPointer(pixel->x, pixel->y);
+      return true;
+    }
     default: return false;
   }
+}
+
+void SdlWindow::AskToClose() {
+  if (!PushCloseRequest()) ended_ = DisplayEnd::SwitchedOff;
 }
 
 void SdlWindow::ToggleFullscreen() {
@@ -208,10 +233,10 @@ void SdlWindow::ToggleFullscreen() {
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeSdlWindow(std::string_view title) {
-  auto window = std::make_unique<SdlWindow>();
-  if (!window->Open(title)) return nullptr;
-  return window;
-}
-
 }  // namespace pxm
+
+extern "C" __attribute__((visibility("default"))) pxm::DisplayBackend* PixmoraOpenWindow(const char* title) {
+  auto window = std::make_unique<pxm::SdlWindow>();
+  if (!window->Open(title)) return nullptr;
+  return window.release();
+}

@@ -43,6 +43,9 @@ bool StartVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Pixmora");
+  // A close of the window comes once, as its window event; the program decides
+  // what it means.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
   // Video and audio start separately: SDL_Init with both fails whole when there
   // is no sound, and a missing sound only silences the bell.

@@ -67,6 +67,15 @@ bool WindowPicture::PreparePicture(const SDL_Surface& window) {
   return true;
 }
 
+std::optional<PointerPress> WindowPicture::FramePixelAt(int windowX, int windowY) const {
+  if (!haveFrame_ || target_.w <= 0 || target_.h <= 0) return std::nullopt;
+  const int x = windowX - target_.x;
+  const int y = windowY - target_.y;
+  if (x < 0 || y < 0 || x >= target_.w || y >= target_.h) return std::nullopt;
+  // The inverse of the stretch: window columns and rows back to the frame's.
+  return PointerPress{x * frame_.width / target_.w, y * frame_.height / target_.h};
+}
+
 SDL_Rect WindowPicture::CursorRect() const {
   auto toX = [&](int x) { return target_.x + x * target_.w / frame_.width; };
   auto toY = [&](int y) { return target_.y + y * target_.h / frame_.height; };

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "services/frame.h"
+#include "services/keyboard.h"
 
 namespace pxm {
 
@@ -36,6 +38,9 @@ class WindowPicture {
   // the screen; normal runs stay quiet.
   void TraceFirstFrame(bool trace) { trace_ = trace; }
   void Free();
+  // The frame pixel shown at a point of the window, none beside the picture or
+  // before the first frame.
+  std::optional<PointerPress> FramePixelAt(int windowX, int windowY) const;
 
  private:
   bool CursorPhaseOn() const;

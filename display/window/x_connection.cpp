@@ -7,6 +7,7 @@
 // Xlib, through SDL's window information, last: its headers define macros such as
 // KeyPress that would clash with the names above.
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #undef KeyPress
 
 namespace pxm {
@@ -71,5 +72,19 @@ void NoteWindowSystemEvent(const SDL_SysWMmsg* message) {
 }
 
 bool XWindowGone() { return windowGone; }
+
+void NameXWindowStandardly(SDL_Window* window, const std::string& utf8Title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  char* list[] = {const_cast<char*>(utf8Title.c_str())};
+  XTextProperty name{};
+  // A negative result is a failure; a positive one counts characters that had no
+  // form in the chosen encoding and were replaced, which still names the window.
+  if (Xutf8TextListToTextProperty(info.info.x11.display, list, 1, XStdICCTextStyle, &name) < 0) return;
+  XSetWMName(info.info.x11.display, info.info.x11.window, &name);
+  XFree(name.value);
+  XFlush(info.info.x11.display);
+}
 
 }  // namespace pxm

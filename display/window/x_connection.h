@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace pxm {
 
 // For every connection SDL keeps to the X server, from the window's making on:
@@ -14,6 +16,11 @@ void EndOnLostXConnection();
 void WatchXWindow(SDL_Window* window);
 // A raw window-system event (SDL_SYSWMEVENT): it may tell that the window is gone.
 void NoteWindowSystemEvent(const SDL_SysWMmsg* message);
+// SDL names an X window in UTF-8 twice, as _NET_WM_NAME and as WM_NAME of type
+// UTF8_STRING, which the standard does not know and tools such as xdotool
+// cannot read. WM_NAME is set again as the standard has it: STRING where the
+// title is Latin-1, COMPOUND_TEXT otherwise. Called with a UTF-8 character type.
+void NameXWindowStandardly(SDL_Window* window, const std::string& utf8Title);
 // The window has been destroyed from outside (xdotool windowclose, a killed
 // window manager's clean-up): every later request for it fails, and the program
 // ends as when the window is closed.

@@ -83,6 +83,7 @@ void OpenView(ReaderView& view, std::size_t blockLimit) {
   channel.open = true;
   channel.mode = pxm::ChannelMode::Input;
   channel.line = 1;
+  channel.lineRead = 0;
   channel.pos = channel.block.get();
   channel.end = channel.block.get();
   channel.sourceDone = false;
