@@ -88,6 +88,9 @@ void BM_WorkFileLockAndBackup(benchmark::State& state) {
   pxm::CopyFileLines({"BILD.PXM", pxm::NameFrom::kUser}, {"NEWLINE.DAT", pxm::NameFrom::kProgram});
   for (auto _ : state) {
     state.PauseTiming();
+    // The last turn's backup is a second name of the work file, which is never
+    // written through; a real start has put a new work file in its place.
+    fs::remove("NEWLINE.BAK");
     DrawInto(static_cast<int>(state.range(0)));
     state.ResumeTiming();
     pxm::FileLock lock;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "files/file_lock.h"
 #include "picture/channels.h"
 #include "picture/picture_name.h"
 #include "picture/record_writer.h"
@@ -43,6 +44,8 @@ void WritePictureFile(const CreatorEntries& entries) {
   header.creationTime = ClockText(now, "%H:%M:%S");
   header.title = entries.title;
   header.description = entries.description;
+  // A picture a running editor has open is not replaced under its hands.
+  if (int code = RefuseIfHeld(CurrentFolderPath(entries.fileName))) RaiseError(code);
   OpenChannel(1, entries.fileName, ChannelMode::Output);
   WriteHeader(1, header);
   CloseChannel(1);

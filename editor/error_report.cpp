@@ -5,6 +5,7 @@
 
 #include "editor/dialogue_screen.h"
 #include "editor/editor_state.h"
+#include "editor/own_files.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "program/program_end.h"
@@ -59,7 +60,7 @@ void ErrorReport(int code, ReportMoment moment) {
     // lowest free one.
     editor.errorFileNumber = static_cast<float>(LowestFreeChannel());
     const int channel = static_cast<int>(editor.errorFileNumber);
-    OpenChannel(channel, "error.dat", ChannelMode::Output, NameFrom::kProgram);
+    OpenChannel(channel, kErrorReportName, ChannelMode::Output, NameFrom::kProgram);
     WriteNumberLine(channel, static_cast<float>(code));
     // The editor has no numbered lines.
     WriteNumberLine(channel, 0);

@@ -12,6 +12,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/kept_screen.h"
+#include "editor/own_files.h"
 #include "editor/work_file.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
@@ -20,7 +21,7 @@
 namespace pxm {
 namespace {
 
-constexpr std::string_view kTemporaryFile = "TEST.DAT";
+constexpr std::string_view kTemporaryFile = kHeaderScratchName;
 
 // One header line: read whole into the first variable, then the second written
 // in its place (the same variable for a line that passes through).

@@ -28,6 +28,7 @@ void ReportSaved() {
 void CopyWorkFileTo(std::string_view target) {
   CheckPoint();
   CopyFileLines({editor.workFileName, NameFrom::kProgram}, {target, NameFrom::kUser});
+  HoldPictureOpen();
 }
 
 void SavePicture() {

@@ -12,6 +12,7 @@
 #include "editor/exit_editor.h"
 #include "editor/kept_screen.h"
 #include "editor/window_title.h"
+#include "files/link_rule.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -43,9 +44,16 @@ std::optional<std::string> EnterPictureFolder(std::string_view path, std::string
   if (Utf8FromCp437(fileName) != name) {
     return fail(std::string(path) + ": der Name hat Zeichen, die Pixmora nicht schreiben kann");
   }
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+  if (folder.empty()) return fileName;
+  // The folder is entered by the links the rule for the user's names follows,
+  // so another user's link on the way in a shared folder leads nowhere.
+  std::string entered;
+  int code = FollowUserLinks(folder, entered);
+  if (code == 0 && ::chdir(entered.c_str()) != 0) {
     // A folder that is missing is a path not found, as for any file in it.
-    const int code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+    code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  }
+  if (code != 0) {
     return fail(folder + ": Fehler " + std::to_string(code) + ": " + ErrorName(code));
   }
   return fileName;

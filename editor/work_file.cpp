@@ -10,9 +10,11 @@
 #include "editor/function_keys.h"
 #include "editor/kept_screen.h"
 #include "editor/key_loop.h"
+#include "editor/own_files.h"
 #include "editor/undo_redo.h"
 #include "files/file_backup.h"
 #include "files/file_lock.h"
+#include "files/temporary_names.h"
 #include "picture/channels.h"
 #include "picture/fields.h"
 #include "picture/header.h"
@@ -23,11 +25,24 @@
 namespace pxm {
 namespace {
 
-constexpr std::string_view kBackupFile = "NEWLINE.BAK";
-
 FileLock& WorkFileLock() {
   static FileLock lock;
   return lock;
+}
+
+ReadLock& PictureLock() {
+  static ReadLock lock;
+  return lock;
+}
+
+// A rename and the removal after it that both failed left a temporary of one
+// of the editor's own files; a start removes them all, whichever it was.
+void RemoveStaleTemporariesOfOwnFiles() {
+  std::vector<std::string> names;
+  for (std::string_view name : {kWorkFileName, kBackupFileName, kHeaderScratchName, kErrorReportName}) {
+    names.emplace_back(name);
+  }
+  RemoveStaleTemporariesOf(".", names);
 }
 
 void RaiseIfFailed(int code) {
@@ -118,7 +133,7 @@ void AssignStartingValues() {
 
 void PrepareEditing() {
   CloseChannel(1);
-  editor.workFileName = "NEWLINE.DAT";
+  editor.workFileName = std::string(kWorkFileName);
   editor.extendedKeyPrefix = std::string(1, '\0');
   // The keys are armed before the work file exists; until it is open for
   // appending their commands wait.
@@ -130,16 +145,23 @@ void PrepareEditing() {
   OpenChannel(1, editor.fileName, ChannelMode::Input);
   copy.from = ChannelFileIdentity(1);
   CloseChannel(1);
+  RemoveStaleTemporariesOfOwnFiles();
   // The copy goes to a new file beside the old work file and replaces it only
   // once complete, so a run cut off here leaves the earlier work file whole.
   CopyOverWorkFile({editor.fileName, NameFrom::kUser}, OldWorkFile::kKeep);
+  HoldPictureOpen();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   // The screen the load replayed stands for the work file's records too.
   copy.to = ChannelFileIdentity(1);
   KeepScreensAcrossCopy(copy);
 }
 
-void ReleaseWorkFileLock() { WorkFileLock().Release(); }
+void ReleaseWorkFileLock() {
+  WorkFileLock().Release();
+  PictureLock().Release();
+}
+
+void HoldPictureOpen() { RaiseIfFailed(PictureLock().Take(CurrentFolderPath(editor.fileName))); }
 
 void StartEditing() {
   PrepareEditing();
@@ -164,7 +186,7 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines) {
   FileLock& lock = WorkFileLock();
   const std::string workFile = Utf8FromCp437(editor.workFileName);
-  const std::string backup(kBackupFile);
+  const std::string backup(kBackupFileName);
   RaiseIfFailed(lock.Take(workFile));
   if (old == OldWorkFile::kKeep) DropBackupThatIsTheWorkFile(lock, backup);
   OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);

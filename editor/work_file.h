@@ -40,9 +40,13 @@ enum class SourceLines { kAsRead, kWrittenWhole };
 // Copies from over the work file (editor.workFileName) as CopyFileLines does,
 // under the work file's lock: error 55 when another editor holds it.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines = SourceLines::kAsRead);
-// Gives the lock up, as the end of the program does (for the benchmarks, which
+// Gives the locks up, as the end of the program does (for the benchmarks, which
 // start the editor again and again in one process).
 void ReleaseWorkFileLock();
+// Beside the work file's lock the editor holds a shared one on its picture, so
+// that pxnew does not replace a picture being edited (error 55). A save, which
+// may give the name a new file, or a new name, takes it again.
+void HoldPictureOpen();
 
 // The commands that close, reopen or read the work file (help, redraw, menu,
 // quick save: F1, F2, F3, F5) wait while one of these lives, that is while the

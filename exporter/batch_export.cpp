@@ -29,6 +29,8 @@
 #include <utility>
 
 #include "exporter/picture_export.h"
+#include "files/link_rule.h"
+#include "files/temporary_names.h"
 #include "services/errors.h"
 
 namespace pxm {
@@ -175,11 +177,17 @@ int DefaultJobs() {
 }
 
 int ExportBatch(const std::vector<std::string>& pictures, const std::string& folder, int scale, int jobs) {
+  // The folder is reached by the links the rule for the user's names follows
+  // (each output is checked so again as it is written).
+  std::string reached;
+  int code = FollowUserLinks(folder, reached);
   struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
+  if (code == 0 && (::stat(reached.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))) {
     // A missing folder is a path not found; anything else there is no folder.
-    int code = kPathFileAccessError;
-    if (::stat(folder.c_str(), &folderInfo) != 0) code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+    code = kPathFileAccessError;
+    if (::stat(reached.c_str(), &folderInfo) != 0) code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  }
+  if (code != 0) {
     std::cerr << "pxrender: " << ErrorText(code) << " beim Öffnen von " << folder << "\n";
     return 1;
   }
@@ -187,6 +195,11 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
   outputs.reserve(pictures.size());
   for (const std::string& picture : pictures) outputs.push_back(OutputPathFor(folder, picture));
   if (int status = CheckNames(pictures, outputs)) return status;
+  // Temporaries an earlier batch could not remove go in one look at the folder.
+  std::vector<std::string> outputNames;
+  outputNames.reserve(outputs.size());
+  for (const std::string& output : outputs) outputNames.push_back(fs::path(output).filename().string());
+  RemoveStaleTemporariesOf(reached, outputNames);
 
   const int count = static_cast<int>(pictures.size());
   jobs = std::clamp(jobs, 1, count);

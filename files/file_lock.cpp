@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "files/file_ownership.h"
 #include "services/errors.h"
 
 namespace pxm {
@@ -14,20 +15,51 @@ bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-enum class Locked { kYes, kByAnother, kNoLocksHere };
+// A kernel or a file system without these locks (EINVAL, ENOLCK on an NFS
+// mount without its lock service, ENOSYS, EOPNOTSUPP): the file is used
+// unguarded, as any file. Any other failure is no answer: the file may well be
+// in use, so it is an error.
+bool NoLocksHere(int failure) {
+  return failure == EINVAL || failure == ENOLCK || failure == ENOSYS || failure == EOPNOTSUPP;
+}
 
-// A write lock on the whole file, never waited for.
-Locked LockWholeFile(int fd) {
+struct flock WholeFile(short type) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Locked::kYes;
-  if (errno == EAGAIN || errno == EACCES) return Locked::kByAnother;
-  // A kernel or a file system without these locks (EINVAL, ENOLCK on an NFS
-  // mount without its lock service): the file is used unguarded, as any file.
-  return Locked::kNoLocksHere;
+  return lock;
+}
+
+// A lock of type on the whole file, never waited for. Returns 0 (also where
+// there are no locks), 55 when another holds a lock in its way, or the code of
+// the failure.
+int LockWholeFile(int fd, short type = F_WRLCK) {
+  struct flock lock = WholeFile(type);
+  int failure = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    failure = errno;
+    if (failure != EINTR) break;
+  }
+  if (failure == EAGAIN || failure == EACCES) return kFileAlreadyOpen;
+  return NoLocksHere(failure) ? 0 : ErrorCodeFromErrno(failure);
+}
+
+// Another user's file, or a second name of a file, is no work file of the
+// user's: it goes, unless a program still holds it, and a new file takes the
+// name. Returns 0, 55 when it is held, or the code of the failed removal.
+int DropFileOfOthers(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct flock lock = WholeFile(F_WRLCK);
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    if (held) return kFileAlreadyOpen;
+  }
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return ErrorCodeFromErrno(errno);
+  return 0;
 }
 
 constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -47,6 +79,10 @@ int FileLock::Take(const std::string& name) {
   // same moment; a name that keeps changing is taken for one in use.
   for (int attempt = 0; attempt < 100; ++attempt) {
     bool made = false;
+    if (::lstat(name.c_str(), &named) == 0 && S_ISREG(named.st_mode) && !IsOwnSingleFile(named)) {
+      if (int code = DropFileOfOthers(name)) return code;
+      continue;
+    }
     int fd = ::open(name.c_str(), kOpenFlags);
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(name.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
@@ -72,9 +108,9 @@ int FileLock::Take(const std::string& name) {
       ::close(fd);
       return kPathFileAccessError;
     }
-    if (LockWholeFile(fd) == Locked::kByAnother) {
+    if (int code = LockWholeFile(fd)) {
       ::close(fd);
-      return kFileAlreadyOpen;
+      return code;
     }
     // The file may have lost the name between the open and the lock: a program
     // holding it put a new file in its place, or gave it up as it ended.
@@ -97,9 +133,9 @@ int FileLock::Extend(int fd) {
   // does, after the writer has closed its own.
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return ErrorCodeFromErrno(errno);
-  if (LockWholeFile(copy) == Locked::kByAnother) {
+  if (int code = LockWholeFile(copy)) {
     ::close(copy);
-    return kFileAlreadyOpen;
+    return code;
   }
   if (nextFd_ >= 0) ::close(nextFd_);
   nextFd_ = copy;
@@ -122,6 +158,42 @@ void FileLock::Release() {
     *fd = -1;
   }
   made_ = false;
+}
+
+int ReadLock::Take(const std::string& path) {
+  Release();
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A file the user may write but not read cannot be asked for its lock by
+  // anyone either: there is nothing to hold.
+  if (fd < 0) return 0;
+  // A write lock in the way is a work file's, which guards the file itself.
+  int code = LockWholeFile(fd, F_RDLCK);
+  if (code != 0 && code != kFileAlreadyOpen) {
+    ::close(fd);
+    return code;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+void ReadLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int RefuseIfHeld(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Nothing to ask of a file that cannot be opened: its writer says why.
+  if (fd < 0) return 0;
+  struct flock lock = WholeFile(F_WRLCK);
+  int code = 0;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    code = NoLocksHere(errno) ? 0 : ErrorCodeFromErrno(errno);
+  } else if (lock.l_type != F_UNLCK) {
+    code = kFileAlreadyOpen;
+  }
+  ::close(fd);
+  return code;
 }
 
 }  // namespace pxm

@@ -24,9 +24,12 @@ class FileLock {
 
   // Locks the plain file under name (a UTF-8 path), made empty when the name
   // holds nothing; a symbolic link under it is removed first, since no program
-  // of ours makes one there. A file this lock already holds stays locked.
-  // Returns 0, or the error table's code: 55 when another program holds it, 75
-  // for a name that holds no plain file.
+  // of ours makes one there, and so is another user's file or a second name of
+  // a file, which no program of the user's made. A file this lock already
+  // holds stays locked. Returns 0, or the error table's code: 55 when another
+  // program holds it, 75 for a name that holds no plain file, 70 where the
+  // folder keeps another's file, 57 (or the code that fits) when the lock call
+  // fails other than for a file system without locks.
   int Take(const std::string& name);
   // Locks as well the file open as fd, which is about to take the name (a new
   // file before its rename). Nothing to do when fd is the locked file itself.
@@ -49,5 +52,30 @@ class FileLock {
   int nextFd_ = -1;
   struct stat next_ {};
 };
+
+// A shared lock a program holds on a file it has open for as long as it runs
+// (the editor on its picture): any number of readers hold it at once, and a
+// writer that asks first (RefuseIfHeld) is told the file is in use.
+class ReadLock {
+ public:
+  ReadLock() = default;
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+  ~ReadLock() { Release(); }
+
+  // Locks the file path names, giving up the one held before. Returns 0 (also
+  // on a file system without locks, or for a file it cannot open for reading),
+  // or the error table's code of a failed lock call.
+  int Take(const std::string& path);
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// 55 when a running program holds a lock on the file path names (a picture an
+// editor has open), else 0, or the code of a lock call that fails other than
+// for a file system without locks.
+int RefuseIfHeld(const std::string& path);
 
 }  // namespace pxm

@@ -1,80 +1,22 @@
 #include "files/file_replacement.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
+#include "files/file_ownership.h"
 #include "files/file_replacement_testing.h"
+#include "files/live_replacements.h"
+#include "files/temporary_names.h"
 #include "files/written_files.h"
 #include "program/program_end.h"
 #include "services/errors.h"
 
 namespace pxm {
 namespace {
-
-std::filesystem::path FolderOf(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// What a signal handler must undo of a replacement in progress: a named
-// temporary to remove, or old bytes to put back into a target written in place
-// and then its copy beside it to remove.
-enum LiveKind : int { kFree = 0, kNamedTemporary = 1, kWrittenInPlace = 2 };
-struct LiveReplacement {
-  std::atomic<int> kind{kFree};
-  int fd = -1;
-  std::array<char, 4096> name{};
-  const char* bytes = nullptr;
-  std::size_t size = 0;
-};
-std::array<LiveReplacement, 32> liveReplacements;
-
-int AddLive(LiveKind kind, int fd, const std::string& name, const std::string& bytes) {
-  // A switch-off from now on must undo what the table holds.
-  static const bool undoArmed = (OnSwitchOff(DropReplacementsInSignalHandler), true);
-  (void)undoArmed;
-  EndSignalsHeld held;
-  for (std::size_t slot = 0; slot < liveReplacements.size(); ++slot) {
-    LiveReplacement& live = liveReplacements[slot];
-    if (live.kind.load() != kFree) continue;
-    if (name.size() >= live.name.size()) return -1;
-    live.fd = fd;
-    std::memcpy(live.name.data(), name.c_str(), name.size() + 1);
-    live.bytes = bytes.data();
-    live.size = bytes.size();
-    live.kind.store(kind);
-    return static_cast<int>(slot);
-  }
-  // More replacements at once than any program makes: this one goes unguarded.
-  return -1;
-}
-
-void RemoveLive(int& slot) {
-  if (slot < 0) return;
-  liveReplacements[static_cast<std::size_t>(slot)].kind.store(kFree);
-  slot = -1;
-}
-
-// Puts old bytes back into a target written in place. They fit in the blocks the
-// file held before, so even a full disk takes them. Safe in a signal handler.
-// Returns true once they are on the disk.
-bool RestoreBytes(int fd, const char* bytes, std::size_t size) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  if (WriteAllBytes(fd, bytes, size) != 0) return false;
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-  return ::fsync(fd) == 0;
-}
 
 bool namedTemporariesOnly = false;
 
@@ -85,44 +27,10 @@ bool ProcFdAvailable() {
   return available && !namedTemporariesOnly;
 }
 
-// Temporaries and copies are named ".pxm-", eight letters drawn from the
-// target's name, a mark, and six letters that differ from call to call: the
-// name stays 20 bytes long whatever the target's, and the stale ones of one
-// target are known without the others. A temporary's mark is "-", a copy's "~".
-constexpr char kTemporaryStart[] = ".pxm-";
-constexpr std::size_t kTemporaryStartSize = sizeof kTemporaryStart - 1;
-constexpr std::size_t kTemporaryNameSize = kTemporaryStartSize + 8 + 1 + 6;
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string LettersOf(std::uint64_t value, int count) {
-  std::string letters;
-  for (int i = 0; i < count; ++i) {
-    letters.push_back(kLetters[value % 62]);
-    value = value / 62 ^ (value << 29);
-  }
-  return letters;
-}
-
-// FNV-1a of the target's name.
-std::string NameLetters(const std::string& targetName) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : targetName) hash = (hash ^ c) * 0x100000001b3ull;
-  return LettersOf(hash, 8);
-}
-
-std::string TemporaryStem(const std::filesystem::path& target, char mark) {
-  return (FolderOf(target) / (kTemporaryStart + NameLetters(target.filename().string()) + mark)).string();
-}
-
-// A temporary name (mark '-') or a copy's (mark '~') beside target, whose last
-// six letters differ from call to call and from process to process.
-std::string TemporaryNameBeside(const std::filesystem::path& target, char mark) {
-  static std::uint64_t counter = 0;
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  std::uint64_t value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-                        (++counter * 0x9E3779B97F4A7C15ull);
-  return TemporaryStem(target, mark) + LettersOf(value, 6);
+// EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
+// files.
+bool NoUnnamedFiles(int failure) {
+  return !ProcFdAvailable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
 }
 
 // Gives the unnamed file fd a name of the mark's beside target. Returns 0 and
@@ -135,131 +43,6 @@ int LinkBeside(int fd, const std::filesystem::path& target, char mark, std::stri
     if (errno != EEXIST) break;
   }
   return errno;
-}
-
-// EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
-// files.
-bool NoUnnamedFiles(int failure) {
-  return !ProcFdAvailable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
-}
-
-bool AllLetters(const std::string& name, std::size_t from) {
-  for (std::size_t i = from; i < name.size(); ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
-// A temporary of the target, or one ".NAME.XXXXXX" that earlier builds named
-// after it. Copies of targets written in place are not among them: after a
-// kill such a copy may be the only whole one of its file.
-bool IsTemporaryNameOf(const std::string& name, const std::string& targetName, const std::string& nameLetters) {
-  const std::string stem = kTemporaryStart + nameLetters + '-';
-  if (name.size() == kTemporaryNameSize && name.starts_with(stem)) return AllLetters(name, stem.size());
-  const std::string oldStem = "." + targetName + ".";
-  return name.size() == oldStem.size() + 6 && name.starts_with(oldStem) && AllLetters(name, oldStem.size());
-}
-
-// A kill in the moment between a new file's two names leaves it under the
-// temporary one; the next replacement of the same target removes it. Programs do
-// not write one target at the same time, so a temporary name seen here is dead.
-// Only plain files of the running user are removed: in a shared folder a name
-// of the pattern may be anyone's.
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string targetName = target.filename().string();
-  const std::string nameLetters = NameLetters(targetName);
-  const uid_t self = ::geteuid();
-  std::error_code failure;
-  for (std::filesystem::directory_iterator entry(FolderOf(target), failure), end; !failure && entry != end;
-       entry.increment(failure)) {
-    if (!IsTemporaryNameOf(entry->path().filename().string(), targetName, nameLetters)) continue;
-    struct stat info {};
-    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == self) {
-      ::unlink(entry->path().c_str());
-    }
-  }
-}
-
-// The rule of the kernel's protected symbolic links: in a sticky folder that
-// everyone may write, a link is followed only when it is the follower's own or
-// the folder owner's, since anyone else may have planted it there.
-bool MayFollow(const struct stat& link, const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return true;
-  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
-}
-
-// The file a user's name leads to, its links followed where that rule allows
-// (also a link naming a file not made yet). Returns 0, 70 for a link the rule
-// refuses, or 75 for one that cannot be read or links that loop.
-int FollowUserLinks(const std::string& path, std::string& target) {
-  std::filesystem::path at = path;
-  struct stat link {};
-  for (int hops = 0; ::lstat(at.c_str(), &link) == 0 && S_ISLNK(link.st_mode); ++hops) {
-    if (hops == 40) return kPathFileAccessError;
-    if (!MayFollow(link, FolderOf(at))) return kPermissionDenied;
-    std::error_code failure;
-    std::filesystem::path next = std::filesystem::read_symlink(at, failure);
-    if (failure) return kPathFileAccessError;
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  target = at.string();
-  return 0;
-}
-
-// The file a name stands for: a name the programs chose is never followed.
-int ResolveName(const std::string& path, NameFrom from, std::string& target) {
-  if (from == NameFrom::kUser) return FollowUserLinks(path, target);
-  target = path;
-  return 0;
-}
-
-bool InGroup(gid_t group) {
-  if (group == ::getegid()) return true;
-  gid_t groups[256];
-  int count = ::getgroups(256, groups);
-  for (int i = 0; i < count; ++i) {
-    if (groups[i] == group) return true;
-  }
-  return false;
-}
-
-// Whether the process may give a new file the owner and group of old.
-bool MayGiveOwnerBack(const struct stat& old) {
-  return ::geteuid() == 0 || (old.st_uid == ::geteuid() && InGroup(old.st_gid));
-}
-
-// Whether the folder lets the process put a new file under the name of entry:
-// a sticky folder lets only the owners of the entry or of the folder do it.
-bool MayReplaceName(const std::filesystem::path& folder, const struct stat& entry) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  const uid_t self = ::geteuid();
-  return (info.st_mode & S_ISVTX) == 0 || self == 0 || entry.st_uid == self || info.st_uid == self;
-}
-
-// The replacement is a new file of the process's own; it takes the owner and
-// group of the file it replaces, and then the permission bits again, since a
-// change of owner clears the set-user and set-group bits.
-void KeepOwnerAndMode(int fd, const struct stat& old) {
-  struct stat made {};
-  if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Checked before the rename way was taken; only a race ends here.
-    }
-  }
-  ::fchmod(fd, old.st_mode & 07777);
-}
-
-mode_t NewFileMode() {
-#ifdef __EMSCRIPTEN__
-  // The browser's folder has no umask (the call fails); files get the usual mode.
-  return 0644;
-#endif
-  mode_t mask = ::umask(022);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
 }
 
 // Opens path without following a link under its last name; a file to be made is
@@ -338,6 +121,10 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from) 
   }
   if (!S_ISREG(info.st_mode)) {
     code = kPathFileAccessError;
+  } else if (from == NameFrom::kProgram && !IsOwnSingleFile(info)) {
+    code = kPermissionDenied;
+  }
+  if (code != 0) {
     ::close(fd);
     return -1;
   }
@@ -360,6 +147,10 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     } else if (!S_ISREG(info.st_mode)) {
       // A rename would put a plain file in place of a folder, a device or a pipe.
       return kPathFileAccessError;
+    } else if (from == NameFrom::kProgram && !IsOwnSingleFile(info)) {
+      // Another user's file, or a second name of any file, under a name the
+      // programs chose is never written: a new file of the user's replaces it.
+      if (!MayReplaceName(folder, info)) return kPermissionDenied;
     } else if (::access(target.c_str(), W_OK) != 0) {
       // The rename would replace a read-only file; the target's own permission
       // decides, as if it were written in place.
@@ -371,7 +162,8 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return ErrorCodeForPath(errno, target);
   }
   target_ = target;
-  if (role_ != FileRole::kOutput && role_ != FileRole::kCallersOutput) RemoveStaleTemporaries(target);
+  // A batch removes its outputs' stale temporaries once, for all of them.
+  if (role_ == FileRole::kDocument || role_ == FileRole::kScratch) RemoveStaleTemporaries(target);
   // A rename would cut a second link off from the new contents, or give the
   // file to the process, or is refused by a sticky folder, or would leave the
   // caller holding the old file.
@@ -380,19 +172,21 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return BeginInPlace();
   }
 
-  const mode_t mode = targetExists ? (info.st_mode & 0777) : NewFileMode();
+  // A file of the programs' own names always gets the user's own mode.
+  const bool keepsOwner = targetExists && from == NameFrom::kUser;
+  const mode_t mode = keepsOwner ? (info.st_mode & 0777) : NewFileMode();
   int fd = -1;
   if (ProcFdAvailable()) {
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed_ = fd >= 0;
   }
   if (fd < 0 && NoUnnamedFiles(errno)) {
-    std::string temporary = TemporaryStem(target, '-') + "XXXXXX";
+    std::string temporary = TemporaryStem(target, kTemporaryMark) + "XXXXXX";
     fd = ::mkstemp(temporary.data());
     if (fd >= 0) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
       temporary_ = std::move(temporary);
-      liveSlot_ = AddLive(kNamedTemporary, fd, temporary_, {});
+      liveSlot_ = AddLive(LiveKind::kNamedTemporary, fd, temporary_, {});
     }
   }
   if (fd < 0) {
@@ -406,7 +200,7 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
     return ErrorCodeForPath(failure, target);
   }
   fd_ = fd;
-  if (targetExists) {
+  if (keepsOwner) {
     KeepOwnerAndMode(fd, info);
   } else {
     // mkstemp makes the file private to its owner.
@@ -441,11 +235,12 @@ int FileReplacement::BeginInPlace() {
     originalBytes_.append(buffer, static_cast<std::size_t>(got));
   }
   if (role_ == FileRole::kCallersOutput) {
-    liveSlot_ = AddLive(kWrittenInPlace, fd, {}, originalBytes_);
+    liveSlot_ = AddLive(LiveKind::kWrittenInPlace, fd, {}, originalBytes_);
     return 0;
   }
-  // The copy gets its name only once it is whole where the file system has
-  // unnamed files; a named one is in the table from its start.
+  // The copy gets its name only once it is whole and on the disk: an unnamed
+  // file is linked, a named one is written under a temporary's name (which a
+  // later replacement removes) and renamed.
   int copyFd = -1;
   bool unnamedCopy = false;
   const std::string folder = FolderOf(target_).string();
@@ -454,12 +249,12 @@ int FileReplacement::BeginInPlace() {
     unnamedCopy = copyFd >= 0;
   }
   if (copyFd < 0 && NoUnnamedFiles(errno)) {
-    std::string copy = TemporaryStem(target_, '~') + "XXXXXX";
+    std::string copy = TemporaryStem(target_, kTemporaryMark) + "XXXXXX";
     EndSignalsHeld held;
     copyFd = ::mkstemp(copy.data());
     if (copyFd >= 0) {
-      backup_ = std::move(copy);
-      liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+      temporary_ = std::move(copy);
+      liveSlot_ = AddLive(LiveKind::kNamedTemporary, copyFd, temporary_, {});
     }
   }
   // A folder that takes no new files takes no copy either; any other failure
@@ -467,20 +262,27 @@ int FileReplacement::BeginInPlace() {
   int failure = 0;
   if (copyFd < 0) {
     if (errno == EACCES || errno == EPERM || errno == EROFS) {
-      liveSlot_ = AddLive(kWrittenInPlace, fd, {}, originalBytes_);
+      liveSlot_ = AddLive(LiveKind::kWrittenInPlace, fd, {}, originalBytes_);
       return 0;
     }
     failure = errno;
   } else {
     failure = WriteAllBytes(copyFd, originalBytes_.data(), originalBytes_.size());
     if (failure == 0 && ::fsync(copyFd) != 0) failure = errno;
-    if (failure == 0 && unnamedCopy) {
+    if (failure == 0) {
       EndSignalsHeld held;
       std::string named;
-      failure = LinkBeside(copyFd, target_, '~', named);
+      if (unnamedCopy) {
+        failure = LinkBeside(copyFd, target_, kCopyMark, named);
+      } else {
+        named = TemporaryNameBeside(target_, kCopyMark);
+        failure = ::rename(temporary_.c_str(), named.c_str()) == 0 ? 0 : errno;
+      }
       if (failure == 0) {
+        RemoveLive(liveSlot_);
+        temporary_.clear();
         backup_ = std::move(named);
-        liveSlot_ = AddLive(kWrittenInPlace, fd, backup_, originalBytes_);
+        liveSlot_ = AddLive(LiveKind::kWrittenInPlace, fd, backup_, originalBytes_);
       }
     }
     if (::close(copyFd) != 0 && failure == 0) failure = errno;
@@ -532,7 +334,7 @@ int FileReplacement::Commit() {
     if (unnamed_) {
       // The complete file gets a name beside the target, then the target's.
       std::string named;
-      if (int failure = LinkBeside(fd_, target_, '-', named)) {
+      if (int failure = LinkBeside(fd_, target_, kTemporaryMark, named)) {
         // A folder removed since the file was begun is a path not found.
         code = ErrorCodeForPath(failure, target_);
       } else {
@@ -622,15 +424,5 @@ int WriteFileReplacing(const std::string& path, const std::function<bool(std::FI
 }
 
 void UseNamedTemporariesOnly(bool namedOnly) { namedTemporariesOnly = namedOnly; }
-
-void DropReplacementsInSignalHandler() {
-  for (LiveReplacement& live : liveReplacements) {
-    int kind = live.kind.load();
-    if (kind == kNamedTemporary) ::unlink(live.name.data());
-    if (kind == kWrittenInPlace && RestoreBytes(live.fd, live.bytes, live.size) && live.name[0] != '\0') {
-      ::unlink(live.name.data());
-    }
-  }
-}
 
 }  // namespace pxm

@@ -9,9 +9,12 @@
 // by SIGTERM, SIGINT or SIGHUP removes it first. Everywhere else the target is
 // written in place: its old bytes are kept to be put back when the write fails,
 // and, where the folder takes a new file, a whole copy of them lies beside it
-// until the new contents are on the disk. Temporaries and copies have names of
-// 20 bytes beginning ".pxm-" whatever the target's name, so every name the file
-// system takes can be written.
+// until the new contents are on the disk (without unnamed files the copy too is
+// written under a temporary name and takes its own only when whole). A file
+// under a name the programs chose is never written in place unless it is the
+// running user's own with one link: anyone else's is replaced by a new file of
+// the user's, or refused with 70 where the folder keeps it. Temporaries and
+// copies are named as files/temporary_names.h says.
 #pragma once
 
 #include <sys/types.h>
@@ -21,14 +24,9 @@
 #include <functional>
 #include <string>
 
-namespace pxm {
+#include "files/link_rule.h"
 
-// Who chose a file's name decides whether a symbolic link under it is followed.
-// A name the programs choose themselves (the work file, its backup, TEST.DAT,
-// error.dat) is never followed: a link planted under it is replaced itself, never
-// its target. A name the user typed or gave (a picture, a save-as name, an output
-// of pxrender) is followed only where the kernel's protected-symlinks rule would.
-enum class NameFrom { kUser, kProgram };
+namespace pxm {
 
 // Writes all bytes, going on after a short write. Returns 0, or the errno of the
 // failure. Safe in a signal handler.
@@ -42,7 +40,9 @@ int SyncFolderOf(const std::filesystem::path& path);
 // a FIFO, a socket or a device under the name is refused with 75 instead of
 // blocking or reading what is no file. Returns the descriptor, or -1 with the
 // error table's code in code. A link under a name the programs chose, or one
-// the rule of from refuses to follow, is refused too (75 and 70).
+// the rule of from refuses to follow, is refused too (75 and 70), and so is a
+// file under a name the programs chose that is not the user's own with one link
+// (70): another user's records must never reach the user's pictures.
 int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from = NameFrom::kUser);
 
 // What a replaced file is, which decides what its replacement waits for. A
@@ -54,7 +54,8 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from =
 // then bring back the older output, or none, and a rare killed run may leave a
 // hidden temporary beside it. An output of a batch is not synced by itself
 // either: the batch syncs its whole file system once at the end, which costs
-// far less than a sync a file. A scratch file (TEST.DAT) is written by a program
+// far less than a sync a file, and removes its outputs' stale temporaries once
+// at its start. A scratch file (TEST.DAT) is written by a program
 // only to be copied into a document at once: the copy is what goes to the disk,
 // so the scratch file itself is not synced at all; a power cut may leave it
 // empty or missing, never the document. A caller's output is an output whose
@@ -94,7 +95,8 @@ class FileReplacement {
   int fd_ = -1;
   FileRole role_ = FileRole::kDocument;
   std::string target_;
-  // The named temporary, when the file system gives no unnamed one.
+  // The named temporary, when the file system gives no unnamed one; written in
+  // place, the copy while it is written.
   std::string temporary_;
   bool unnamed_ = false;
   // A target whose identity a rename would change, or in a folder that takes no
@@ -102,6 +104,7 @@ class FileReplacement {
   // it where the folder takes one.
   bool inPlace_ = false;
   std::string originalBytes_;
+  // The copy of the old bytes, once it has its name.
   std::string backup_;
   int liveSlot_ = -1;
 };
@@ -111,11 +114,5 @@ class FileReplacement {
 // failure the target is as it was and no temporary file is left.
 int WriteFileReplacing(const std::string& path, const std::function<bool(std::FILE*)>& write,
                        FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
-
-// For a signal handler: removes the named temporaries of every replacement in
-// progress and puts the old bytes of targets written in place back, then
-// removes their copies. Uses only
-// calls that are safe in a signal handler.
-void DropReplacementsInSignalHandler();
 
 }  // namespace pxm

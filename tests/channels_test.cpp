@@ -686,15 +686,13 @@ TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
     mode_t folderMode;
     bool asNobody;
     bool secondLink;
-    NameFrom from;
     bool copyBeside;  // the folder takes the copy
   };
   const Row rows[] = {
-      {"another user's picture in a sticky folder", 01777, true, false, NameFrom::kUser, true},
-      {"another user's work file in a sticky folder", 01777, true, false, NameFrom::kProgram, true},
-      {"another user's picture in a folder the writer may write", 0777, true, false, NameFrom::kUser, true},
-      {"a picture with a second link", 0755, false, true, NameFrom::kUser, true},
-      {"a second link in a folder that takes no new files", 0755, true, true, NameFrom::kUser, false},
+      {"another user's picture in a sticky folder", 01777, true, false, true},
+      {"another user's picture in a folder the writer may write", 0777, true, false, true},
+      {"a picture with a second link", 0755, false, true, true},
+      {"a second link in a folder that takes no new files", 0755, true, true, false},
   };
   const std::string old = "old picture\r\n" + std::string(3000, 'o') + "\r\n";
   for (const Row& row : rows) {
@@ -709,7 +707,7 @@ TEST_F(ChannelsTest, SavesKeepWhatTheFileWas) {
       int result = InChild([&] {
         if (row.asNobody && !BecomeNobody()) return 255;
         int code = ErrorOf([&] {
-          OpenChannel(1, "BILD.PXM", ChannelMode::Output, row.from);
+          OpenChannel(1, "BILD.PXM", ChannelMode::Output);
           WriteTextLine(1, "new");
           std::vector<std::string> copies = HiddenNames(".");
           if (copies.size() != (row.copyBeside ? 1u : 0u)) RaiseError(240);

@@ -4,6 +4,7 @@
 // file and the work file byte for byte as they were, saves in a folder that
 // takes no new files, and a whole session from pxnew to pxrender.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,11 @@ TEST(EditorSavingInPlaceTest, FolderThatTakesNoNewFilesStillSaves) {
       WriteFileBytes(dir / name, PictureHeaderBytes("Bild") + CrLfLines({"set", " 9 ", " 9 ", " 9 "}));
       chmod((dir / name).c_str(), 0666);
     }
+    // The work file is the user's own: another's under that name would be
+    // replaced, which this folder refuses.
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown((dir / "NEWLINE.DAT").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     chmod(dir.path().c_str(), 0755);
     ProgramResult result = RunProgram("setpriv", kLoadBild + row.keys, dir.path(),
                                       {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXEDIT_PATH});

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -204,6 +205,54 @@ TEST_F(WorkFileTest, LinkUnderTheWorkFilesNameIsReplacedNotFollowed) {
   EXPECT_FALSE(fs::exists("NEWLINE.BAK"));
 }
 
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// The preload shim set to stop a program (SIGSTOP) at file call at (from 1; 0
+// for none) in folder, each call logged to log.
+Env HoldingShim(const fs::path& folder, long at, const fs::path& log) {
+  return {{"LD_PRELOAD", FAULT_SHIM_PATH},
+          {"PXM_FAULT_DIR", fs::canonical(folder).string()},
+          {"PXM_FAULT_AT", std::to_string(at)},
+          {"PXM_FAULT_MODE", "signal"},
+          {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+          {"PXM_FAULT_LOG", log.string()},
+          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+// How many file calls pxedit makes on keys (which end without ending it), in a
+// folder of their own holding copies of the named files of folder.
+long RehearsedFileCalls(const std::string& keys, const fs::path& folder, std::initializer_list<const char*> names,
+                        const fs::path& log) {
+  ScratchDir rehearsal("pxedit-rehearsal");
+  for (const char* name : names) fs::copy_file(folder / name, rehearsal / name);
+  EXPECT_EQ(RunProgram(PXEDIT_PATH, keys, rehearsal.path(), {}, HoldingShim(rehearsal.path(), 0, log)).exitStatus, 3);
+  const std::string calls = ReadFileBytes(log);
+  fs::remove(log);
+  return static_cast<long>(std::count(calls.begin(), calls.end(), '\n'));
+}
+
+// Starts pxedit in folder on keys, held at file call at; returns its pid once
+// it is stopped there, or -1 when it ended before.
+pid_t StartEditorHeldAt(const fs::path& folder, const std::string& keys, long at, const fs::path& log) {
+  WriteFileBytes(folder / "keys.txt", keys);
+  const Env shim = HoldingShim(folder, at, log);
+  pid_t editor = ::fork();
+  if (editor == 0) {
+    if (::chdir(folder.c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
+        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+      ::_exit(126);
+    }
+    ::setenv("PXM_DISPLAY", "headless", 1);
+    for (const auto& [name, value] : shim) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  const bool held = editor > 0 && ::waitpid(editor, &status, WUNTRACED) == editor && WIFSTOPPED(status);
+  fs::remove(folder / "keys.txt");
+  return held ? editor : -1;
+}
+
 // Two editors in one folder, end to end: A draws on a large HAUS and is held
 // just before its quick save (the preload shim stops it at that file call); B
 // starts on FARBEN meanwhile and must end with 55 through the error report,
@@ -224,47 +273,14 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   const std::string load = "xhaus{Enter}xxx";
   const std::string drawing = " {Right} ";
   const std::string drawn = haus + PointRecords({{0, 0, 1}, {1, 0, 1}});
-  auto shim = [&](long at) {
-    return std::vector<std::pair<std::string, std::string>>{{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                                            {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                                                            {"PXM_FAULT_AT", std::to_string(at)},
-                                                            {"PXM_FAULT_MODE", "signal"},
-                                                            {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
-                                                            {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-  };
   // The file calls of the start and the drawing, in a folder of their own: A is
   // held at the one after them, the first of the save.
-  long drawingCalls = 0;
-  {
-    ScratchDir rehearsal("pxedit-two-rehearsal");
-    for (const auto& name : {"HAUS.PXM", "NEWLINE.DAT"}) fs::copy_file(dir / name, rehearsal / name);
-    auto env = shim(0);
-    env[1].second = fs::canonical(rehearsal.path()).string();
-    ASSERT_EQ(RunProgram(PXEDIT_PATH, load + drawing, rehearsal.path(), {}, env).exitStatus, 3);
-    const std::string log = ReadFileBytes(logDir / "calls");
-    drawingCalls = static_cast<long>(std::count(log.begin(), log.end(), '\n'));
-    ASSERT_GT(drawingCalls, 0);
-    fs::remove(logDir / "calls");
-  }
-
-  WriteFileBytes(dir / "a-keys.txt", load + drawing + "{F5}x{Esc}x");
-  pid_t first = ::fork();
-  if (first == 0) {
-    if (::chdir(dir.path().c_str()) != 0 || !std::freopen("a-keys.txt", "r", stdin) ||
-        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
-      ::_exit(126);
-    }
-    ::setenv("PXM_DISPLAY", "headless", 1);
-    for (const auto& [name, value] : shim(drawingCalls + 1)) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(first, 0);
+  const long drawingCalls =
+      RehearsedFileCalls(load + drawing, dir.path(), {"HAUS.PXM", "NEWLINE.DAT"}, logDir / "calls");
+  ASSERT_GT(drawingCalls, 0);
+  const pid_t first = StartEditorHeldAt(dir.path(), load + drawing + "{F5}x{Esc}x", drawingCalls + 1, logDir / "calls");
+  ASSERT_GT(first, 0) << "A ended before its save";
   int status = 0;
-  ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "A ended before its save";
-  fs::remove(dir / "a-keys.txt");
   const std::string backupOfA = ReadFileBytes(dir / "NEWLINE.BAK");
   EXPECT_EQ(backupOfA, kEarlierWork);
   EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), drawn);
@@ -285,6 +301,85 @@ TEST(TwoEditorsTest, SecondEditorInTheFolderEndsWith55AndTheFirstSavesItsOwnDraw
   EXPECT_EQ(ReadFileBytes(dir / "FARBEN.PXM"), farben);
   EXPECT_EQ(FileNames(dir.path()),
             (std::vector<std::string>{"FARBEN.PXM", "HAUS.PXM", "NEWLINE.BAK", "NEWLINE.DAT", "error.dat"}));
+}
+
+// A picture a running editor has open is not replaced by pxnew: it ends with
+// 55, and the picture and the work file stay as they were, also after a save
+// of the editor's has put a new file under the picture's name. The editor is
+// held (the preload shim stops it) at its first file call after the keys
+// before the hold: before its quick save, and after it.
+TEST(TwoEditorsTest, PxnewRefusesAPictureARunningEditorHasOpenWith55) {
+  const std::string load = "xhaus{Enter}xxx";
+  const std::string newPicture = "xhaus{Enter}Neu{Enter}Leer{Enter}xx";
+  const std::string drawn = kPicture + PointRecords({{0, 0, 1}});
+  struct Row {
+    const char* label;
+    std::string beforeHold;
+    std::string picture;  // HAUS.PXM while the editor is held
+  };
+  const Row rows[] = {{"as loaded", load + " ", kPicture}, {"after a quick save", load + " {F5}", drawn}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("pxnew-editor");
+    ScratchDir logDir("pxnew-editor-log");
+    WriteFileBytes(dir / "HAUS.PXM", kPicture);
+    const long calls = RehearsedFileCalls(row.beforeHold, dir.path(), {"HAUS.PXM"}, logDir / "calls");
+    ASSERT_GT(calls, 0);
+    const pid_t running = StartEditorHeldAt(dir.path(), row.beforeHold + " {Esc}jx", calls + 1, logDir / "calls");
+    ASSERT_GT(running, 0) << "the editor ended before its hold";
+    int status = 0;
+    const std::string workFile = ReadFileBytes(dir / "NEWLINE.DAT");
+    EXPECT_EQ(workFile, drawn);
+
+    ProgramResult creator = RunProgram(PXNEW_PATH, newPicture, dir.path());
+    EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), row.picture);
+    EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), workFile);
+    ::kill(running, SIGCONT);
+    ASSERT_EQ(::waitpid(running, &status, 0), running);
+    EXPECT_EQ(creator.exitStatus, 1);
+    EXPECT_NE(creator.stderrText.find("pxnew: Fehler 55: Datei bereits geöffnet (HAUS.PXM)"), std::string::npos)
+        << creator.stderrText;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The editor went on from where it was held and saved what it drew.
+    const std::string saved = ReadFileBytes(dir / "HAUS.PXM");
+    EXPECT_TRUE(saved.starts_with(drawn) && saved != kPicture) << saved;
+    EXPECT_TRUE(ReadFileBytes(dir / "NEWLINE.DAT").starts_with(workFile));
+    // Once the editor has ended, the picture is pxnew's to replace.
+    EXPECT_EQ(RunProgram(PXNEW_PATH, newPicture, dir.path()).exitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(dir / "HAUS.PXM").ends_with("\r\nNeu\r\nLeer\r\n12\r\n"));
+  }
+}
+
+// Only a file system without locks (EINVAL, ENOLCK, ENOSYS, EOPNOTSUPP) lets
+// the editor run unguarded; any other failure of the lock call ends the start
+// in the error report, the picture as it was.
+TEST(WorkFileLockTest, OnlyAFileSystemWithoutLocksRunsUnguarded) {
+  struct Row {
+    int failure;
+    int code;  // 0: the session runs and saves
+  };
+  const Row rows[] = {{EINVAL, 0}, {ENOLCK, 0}, {ENOSYS, 0}, {EOPNOTSUPP, 0},
+                      {EIO, 57},   {EBADF, 57}, {EINTR, 57}, {ENOMEM, 7}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("errno " + std::to_string(row.failure));
+    ScratchDir dir("pxedit-lock-fails");
+    WriteFileBytes(dir / "HAUS.PXM", kPicture);
+    ProgramResult result = RunProgram(PXEDIT_PATH, "xhaus{Enter}xxx {F5}{Esc}xx", dir.path(), {},
+                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                       {"PXM_FAULT_LOCK_ERRNO", std::to_string(row.failure)},
+                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    if (row.code == 0) {
+      EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+      EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture + PointRecords({{0, 0, 1}}));
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+      EXPECT_NE(result.stderrText.find("pxedit: Fehler " + std::to_string(row.code) + ":"), std::string::npos)
+          << result.stderrText;
+      EXPECT_EQ(ReadFileBytes(dir / "error.dat"),
+                CrLfLines({" " + std::to_string(row.code) + " ", " 0 ", "Pixmora", "1.0"}));
+      EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture);
+    }
+  }
 }
 
 }  // namespace

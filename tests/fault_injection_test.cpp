@@ -7,6 +7,7 @@
 // runs double as kills at every file call: the picture is then the old one or
 // the new one, never a mix.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -40,21 +41,21 @@ const std::string kStaleTest = PictureHeaderBytes("Noch älter");
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 struct FaultScenario {
-  const char* label;
-  const char* program;
-  std::vector<std::string> args;
+  const char* label = "";
+  const char* program = "";
+  std::vector<std::string> args = {};
   // The keys before the step under test, and the whole session; failures are
   // injected from the first file call after the prefix on. Spare keys at the end
   // answer the wait of the error report or of the creator's message.
-  std::string prefix;
-  std::string session;
-  Files start;
-  int failureStatus;
-  std::string message;  // on standard error after a failure
-  bool errorFile;       // pxedit writes "error.dat"
-  int faultErrno;
-  int code;
-  // Run as nobody on files of root's, so every file is written in place; in a
+  std::string prefix = {};
+  std::string session = {};
+  Files start = {};
+  int failureStatus = 1;
+  std::string message = {};  // on standard error after a failure
+  bool errorFile = false;    // pxedit writes "error.dat"
+  int faultErrno = EIO;
+  int code = 57;
+  // Run as nobody on a picture of root's, so it is written in place; in a
   // folder that takes no new files (0755) or in a shared one (01777), where
   // whole copies of the old files lie beside them while they are written.
   bool inPlace = false;
@@ -112,7 +113,15 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
     std::string program = scenario.program;
     std::vector<std::string> args = scenario.args;
     if (scenario.inPlace) {
-      for (const auto& [name, bytes] : scenario.start) ::chmod((dir / name).c_str(), 0666);
+      // The picture is root's; the editor's own files are the running user's,
+      // as a file of the programs' names of anyone else's is never written.
+      for (const auto& [name, bytes] : scenario.start) {
+        ::chmod((dir / name).c_str(), 0666);
+        const passwd* nobody = ::getpwnam("nobody");
+        if (name != "BILD.PXM" && (!nobody || ::chown((dir / name).c_str(), nobody->pw_uid, nobody->pw_gid) != 0)) {
+          return {};
+        }
+      }
       ::chmod(dir.path().c_str(), scenario.inPlaceFolderMode);
       // The log is opened again by the program run as nobody.
       ::chmod(logDir.path().c_str(), 0755);
@@ -294,7 +303,10 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
   ASSERT_FALSE(Run(scenario.session, 0, "fail", finished, &log).timedOut);
   ASSERT_EQ(finished.at("BILD.PXM"), finished.at("NEWLINE.DAT")) << "the session saves in place";
   ASSERT_GT(CallCount(log), 10) << log;
+  // Where the folder takes new files, the start keeps the old work file as the
+  // backup, whole.
   auto whole = [&](const std::string& name, const std::string& bytes) {
+    if (name == "NEWLINE.BAK") return bytes == scenario.start.at("NEWLINE.DAT");
     const std::string& end = finished.at(name);
     return bytes == scenario.start.at(name) || bytes == end ||
            (name == "NEWLINE.DAT" && bytes.size() >= kPicture.size() && end.starts_with(bytes) &&
@@ -304,23 +316,27 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
   for (long at = 1; at <= CallCount(log); ++at) {
     SCOPED_TRACE("call " + CallLine(log, at));
     // Where the folder takes the copies, a kill leaves each file whole, or a
-    // whole copy of its old bytes beside it.
+    // whole copy of its old bytes beside it; a copy is never cut short, though
+    // without unnamed files a kill may leave its temporary (mark '-'), which
+    // the next save removes.
     Files killed;
     if ((scenario.inPlaceFolderMode & S_IWOTH) != 0) {
       ASSERT_EQ(Run(scenario.session, at, "stop", killed).exitStatus, 99);
     }
     std::vector<std::string> copies;
     for (const auto& [name, bytes] : killed) {
-      if (name.starts_with(".")) copies.push_back(bytes);
+      if (name.starts_with(".pxm-") && name.size() == 20 && name[13] == '~') copies.push_back(bytes);
     }
     for (const auto& [name, bytes] : killed) {
       if (name.starts_with(".") || name == "error.dat") continue;
       EXPECT_TRUE(whole(name, bytes) || std::count(copies.begin(), copies.end(), scenario.start.at(name)) > 0)
           << name << " is a mix without a copy";
     }
+    // The files the session writes in place all hold bytes, so an empty copy
+    // is a cut one.
     for (const std::string& copy : copies) {
       EXPECT_TRUE(std::any_of(scenario.start.begin(), scenario.start.end(), [&](const auto& file) {
-        return file.second == copy;
+        return !file.second.empty() && file.second == copy;
       })) << "a copy that is no whole old file";
     }
     Files after;
@@ -338,7 +354,9 @@ void FaultInjectionTest::CheckEveryCallInPlace() {
                                CallLine(log, at).find(" read ") != std::string::npos &&
                                CallLine(log, at).ends_with("/BILD.PXM");
     for (const Files* files : {&after, &signalled}) {
-      EXPECT_EQ(files->size(), scenario.start.size() - 1) << Names(*files);
+      Files started = *files;
+      started.erase("NEWLINE.BAK");
+      EXPECT_EQ(started.size(), scenario.start.size() - 1) << Names(*files);
       for (const auto& [name, bytes] : *files) {
         const bool keptRecords = files == &after && startCopyRead && name == "NEWLINE.DAT" &&
                                  (bytes.empty() || bytes == PictureHeaderBytes("Bild"));
@@ -353,7 +371,10 @@ TEST_P(FaultInjectionTest, EveryFailedFileCallEndsAsDesignedAndLeavesTheFilesAsT
 // Where the file system has no unnamed files the new file is written under a
 // temporary name; failures and signals at every call remove it.
 TEST_P(FaultInjectionTest, WithNamedTemporariesFailuresAndSignalsLeaveNoneBehind) {
-  if (GetParam().inPlace) GTEST_SKIP() << "a folder that takes no new files takes no temporaries either";
+  const FaultScenario& scenario = GetParam();
+  if (scenario.inPlace && (scenario.inPlaceFolderMode & S_IWOTH) == 0) {
+    GTEST_SKIP() << "a folder that takes no new files takes no temporaries either";
+  }
   namedTemporaries_ = true;
   CheckEveryFileCall();
 }
@@ -367,123 +388,68 @@ std::vector<FaultScenario> Scenarios() {
       {"error.dat", ""}};
   const Files editorStart = {{"BILD.PXM", kPicture}, {"NEWLINE.DAT", kStaleWork}, {"TEST.DAT", kStaleTest}};
   const std::string editorMessage = "pxedit: Fehler 57:";
+  const std::string newPicture = "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx";
+  auto editorRow = [&](const char* label, std::string prefix, std::string session) {
+    return FaultScenario{.label = label,
+                         .program = PXEDIT_PATH,
+                         .prefix = std::move(prefix),
+                         .session = std::move(session),
+                         .start = editorStart,
+                         .failureStatus = 1,
+                         .message = editorMessage,
+                         .errorFile = true,
+                         .faultErrno = EIO,
+                         .code = 57};
+  };
+  auto inPlaceRow = [&](const char* label, mode_t folderMode) {
+    return FaultScenario{.label = label,
+                         .program = PXEDIT_PATH,
+                         .session = kLoadBild + " {F5}xx",
+                         .start = kInPlaceStart,
+                         .failureStatus = 1,
+                         .message = editorMessage,
+                         .errorFile = true,
+                         .faultErrno = EIO,
+                         .code = 57,
+                         .inPlace = true,
+                         .inPlaceFolderMode = folderMode};
+  };
+  auto pxnewRow = [&](const char* label, int faultErrno, int code) {
+    return FaultScenario{.label = label,
+                         .program = PXNEW_PATH,
+                         .session = newPicture,
+                         .start = {{"HAUS.PXM", kPicture}},
+                         .failureStatus = 1,
+                         .message = "pxnew: Fehler " + std::to_string(code) + ":",
+                         .errorFile = false,
+                         .faultErrno = faultErrno,
+                         .code = code};
+  };
+  auto pxrenderRow = [&](const char* label, std::vector<std::string> args, const char* output) {
+    return FaultScenario{.label = label,
+                         .program = PXRENDER_PATH,
+                         .args = std::move(args),
+                         .start = {{"BILD.PXM", kPicture}, {output, "old"}},
+                         .failureStatus = 1,
+                         .message = "pxrender: Fehler 57 ",
+                         .errorFile = false,
+                         .faultErrno = EIO,
+                         .code = 57};
+  };
   return {
       // The load, the work-file copy at start-up, a record, the quick save.
-      {"quick_save", PXEDIT_PATH, {}, "", kLoadBild + " {F5}xx", editorStart, 1, editorMessage, true, EIO, 57},
-      {"exit_j",
-       PXEDIT_PATH,
-       {},
-       kLoadBild + " ",
-       kLoadBild + " {Esc}jxx",
-       editorStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57},
-      {"exit_u",
-       PXEDIT_PATH,
-       {},
-       kLoadBild + " ",
-       kLoadBild + " {Esc}uneu{Enter}xx",
-       editorStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57},
-      {"menu_save_as",
-       PXEDIT_PATH,
-       {},
-       kLoadBild + " ",
-       kLoadBild + " {F3}4neu{Enter}x{Esc}xx",
-       editorStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57},
+      editorRow("quick_save", "", kLoadBild + " {F5}xx"),
+      editorRow("exit_j", kLoadBild + " ", kLoadBild + " {Esc}jxx"),
+      editorRow("exit_u", kLoadBild + " ", kLoadBild + " {Esc}uneu{Enter}xx"),
+      editorRow("menu_save_as", kLoadBild + " ", kLoadBild + " {F3}4neu{Enter}x{Esc}xx"),
       // Leaving the menu after a new title rewrites the header through TEST.DAT.
-      {"header_rewrite",
-       PXEDIT_PATH,
-       {},
-       kLoadBild + " ",
-       kLoadBild + " {F3}1Neu{Enter}{Esc}xx",
-       editorStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57},
-      {"pxnew",
-       PXNEW_PATH,
-       {},
-       "",
-       "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx",
-       {{"HAUS.PXM", kPicture}},
-       1,
-       "pxnew: Fehler 57:",
-       false,
-       EIO,
-       57},
-      {"pxnew_disk_full",
-       PXNEW_PATH,
-       {},
-       "",
-       "xhaus{Enter}Haus{Enter}Ein Test{Enter}xx",
-       {{"HAUS.PXM", kPicture}},
-       1,
-       "pxnew: Fehler 61:",
-       false,
-       ENOSPC,
-       61},
-      {"in_place_quick_save",
-       PXEDIT_PATH,
-       {},
-       "",
-       kLoadBild + " {F5}xx",
-       kInPlaceStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57,
-       true},
-      {"in_place_shared_quick_save",
-       PXEDIT_PATH,
-       {},
-       "",
-       kLoadBild + " {F5}xx",
-       kInPlaceStart,
-       1,
-       editorMessage,
-       true,
-       EIO,
-       57,
-       true,
-       01777},
-      {"pxrender_png",
-       PXRENDER_PATH,
-       {"BILD.PXM", "out.png"},
-       "",
-       "",
-       {{"BILD.PXM", kPicture}, {"out.png", "old"}},
-       1,
-       "pxrender: Fehler 57 ",
-       false,
-       EIO,
-       57},
-      {"pxrender_gif",
-       PXRENDER_PATH,
-       {"--timelapse", "BILD.PXM", "out.gif"},
-       "",
-       "",
-       {{"BILD.PXM", kPicture}, {"out.gif", "old"}},
-       1,
-       "pxrender: Fehler 57 ",
-       false,
-       EIO,
-       57},
+      editorRow("header_rewrite", kLoadBild + " ", kLoadBild + " {F3}1Neu{Enter}{Esc}xx"),
+      pxnewRow("pxnew", EIO, 57),
+      pxnewRow("pxnew_disk_full", ENOSPC, 61),
+      inPlaceRow("in_place_quick_save", 0755),
+      inPlaceRow("in_place_shared_quick_save", 01777),
+      pxrenderRow("pxrender_png", {"BILD.PXM", "out.png"}, "out.png"),
+      pxrenderRow("pxrender_gif", {"--timelapse", "BILD.PXM", "out.gif"}, "out.gif"),
   };
 }
 

@@ -20,6 +20,11 @@
  * PXM_FAULT_FOLDER_SYNC  the number (from 1) of the sync of the folder itself
  *                  to fail with PXM_FAULT_ERRNO; these syncs are not counted
  *                  with the other calls
+ * PXM_FAULT_LOCK_ERRNO  when set, every lock call (fcntl F_OFD_SETLK) fails
+ *                  with this errno; not counted
+ * PXM_FAULT_KEEP_TEMPORARIES  when set, removing a ".pxm-" temporary in the
+ *                  folder fails with EIO, so a failed rename is a second
+ *                  failure's leftover; not counted
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -46,6 +51,8 @@ static int logFd = -1;
 static long calls;
 static long folderSyncAt;
 static long folderSyncs;
+static int lockErrno;
+static int keepTemporaries;
 
 static ssize_t (*realRead)(int, void*, size_t);
 static ssize_t (*realWrite)(int, const void*, size_t);
@@ -55,6 +62,8 @@ static int (*realRename)(const char*, const char*);
 static int (*realLinkat)(int, const char*, int, const char*, int);
 static ssize_t (*realCopyFileRange)(int, off_t*, int, off_t*, size_t, unsigned);
 static int (*realOpen)(const char*, int, ...);
+static int (*realFcntl)(int, int, ...);
+static int (*realUnlink)(const char*);
 
 static int ready;
 
@@ -68,6 +77,8 @@ __attribute__((constructor)) static void SetUp(void) {
   realRename = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   realLinkat = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
   realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+  realFcntl = (int (*)(int, int, ...))dlsym(RTLD_NEXT, "fcntl");
+  realUnlink = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
   realCopyFileRange = (ssize_t(*)(int, off_t*, int, off_t*, size_t, unsigned))dlsym(RTLD_NEXT, "copy_file_range");
   folder = getenv("PXM_FAULT_DIR");
   folderLength = folder ? strlen(folder) : 0;
@@ -85,6 +96,9 @@ __attribute__((constructor)) static void SetUp(void) {
   if (log) logFd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   const char* folderSync = getenv("PXM_FAULT_FOLDER_SYNC");
   folderSyncAt = folderSync ? atol(folderSync) : 0;
+  const char* lock = getenv("PXM_FAULT_LOCK_ERRNO");
+  lockErrno = lock ? atoi(lock) : 0;
+  keepTemporaries = getenv("PXM_FAULT_KEEP_TEMPORARIES") != NULL;
 }
 
 static int InFolder(const char* path) {
@@ -242,4 +256,32 @@ int open64(const char* path, int flags, ...) {
   mode_t mode = 0;
   OPEN_MODE(flags, mode);
   return OpenWith(path, flags, mode);
+}
+
+/* Every command's argument is a pointer or an int; both travel as a pointer. */
+int fcntl(int fd, int command, ...) {
+  va_list list;
+  va_start(list, command);
+  void* argument = va_arg(list, void*);
+  va_end(list);
+  SetUp();
+  if (lockErrno && command == F_OFD_SETLK) {
+    errno = lockErrno;
+    return -1;
+  }
+  return realFcntl(fd, command, argument);
+}
+
+/* The name glibc gives fcntl where files have 64-bit offsets by choice. */
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
+
+int unlink(const char* path) {
+  SetUp();
+  const char* name = strrchr(path, '/');
+  name = name ? name + 1 : path;
+  if (keepTemporaries && strncmp(name, ".pxm-", 5) == 0 && PathInFolder(AT_FDCWD, path)) {
+    errno = EIO;
+    return -1;
+  }
+  return realUnlink(path);
 }

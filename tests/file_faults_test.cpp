@@ -279,6 +279,224 @@ TEST(FileFaultsTest, LinksPlantedInASharedFolderLeaveTheFileTheyNameAlone) {
   }
 }
 
+// Another user's link as a folder of a path in a shared folder (sticky/out ->
+// ../rootdir) leads no output of pxrender and no picture of pxedit anywhere:
+// the rule for links holds at every step of the path, not only the last. The
+// same link of the user's own is followed.
+TEST(FileFaultsTest, AnotherUsersFolderLinkOnAnyStepOfAPathIsRefusedWith70) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant links as another user";
+  struct Row {
+    const char* label;
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::string message;
+    int refusedStatus;
+    std::vector<std::string> writtenByOwnLink;  // in rootdir, beside HAUS.PXM
+  };
+  const Row rows[] = {
+      {"pxrender FILE",
+       PXRENDER_PATH,
+       {"HAUS.PXM", "sticky/out/HAUS.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von sticky/out/HAUS.png\n",
+       1,
+       {"HAUS.png"}},
+      {"pxrender --outdir",
+       PXRENDER_PATH,
+       {"--outdir", "sticky/out", "HAUS.PXM"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Öffnen von sticky/out\n",
+       1,
+       {"HAUS.png"}},
+      {"pxrender --thumbnail",
+       PXRENDER_PATH,
+       {"--thumbnail", "64", "HAUS.PXM", "sticky/out/T.png"},
+       "",
+       "pxrender: Fehler 70 (Zugriff verweigert) beim Schreiben von sticky/out/T.png\n",
+       1,
+       {"T.png"}},
+      {"pxedit PICTURE and F5",
+       PXEDIT_PATH,
+       {"sticky/out/HAUS.PXM"},
+       "xxx {F5}{Esc}x",
+       "pxedit: sticky/out/: Fehler 70: Zugriff verweigert\n",
+       2,
+       {"NEWLINE.DAT"}},
+  };
+  for (const Row& row : rows) {
+    for (uid_t linkOwner : {4242u, 0u}) {
+      SCOPED_TRACE(std::string(row.label) + (linkOwner == 0 ? ", the user's own link" : ", another user's link"));
+      ScratchDir dir("faults-folder-link");
+      fs::create_directory(dir / "sticky");
+      ::chmod((dir / "sticky").c_str(), 01777);
+      fs::create_directory(dir / "rootdir");
+      WriteFileBytes(dir / "HAUS.PXM", kPicture);
+      WriteFileBytes(dir / "rootdir/HAUS.PXM", kPicture);
+      fs::create_symlink("../rootdir", dir / "sticky/out");
+      ASSERT_EQ(::lchown((dir / "sticky/out").c_str(), linkOwner, linkOwner), 0);
+      ProgramResult result = RunProgram(row.program, row.script, dir.path(), row.args, {}, kTimeLimit);
+      std::vector<std::string> expected = {"HAUS.PXM"};
+      if (linkOwner == 0) {
+        EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+        expected.insert(expected.end(), row.writtenByOwnLink.begin(), row.writtenByOwnLink.end());
+      } else {
+        EXPECT_EQ(result.exitStatus, row.refusedStatus);
+        EXPECT_EQ(result.stderrText, row.message);
+      }
+      EXPECT_EQ(FileNames(dir / "rootdir"), expected);
+      if (linkOwner != 0) {
+        EXPECT_EQ(ReadFileBytes(dir / "rootdir/HAUS.PXM"), kPicture);
+      }
+    }
+  }
+}
+
+// Another user's file, or a second name of a file, planted under a name the
+// programs choose (NEWLINE.DAT, NEWLINE.BAK, TEST.DAT, error.dat) is never
+// written, and never lends its owner or mode: it is replaced by a new file of
+// the running user's, with the user's own mode. What a hard link names stays
+// as it was. Where the folder keeps another's file (a sticky folder, run as
+// nobody), the start ends in the error report with nothing else written.
+TEST(FileFaultsTest, TheProgramsOwnNamesAreAlwaysTheUsersOwnNewFiles) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root to own files as other users";
+  struct Row {
+    const char* name;
+    std::string script;
+    bool hardLink;  // else another user's file
+  };
+  const std::string load = "xbild{Enter}xxx";
+  const Row rows[] = {
+      {"NEWLINE.DAT", load + " {F5}{Esc}x", false},
+      {"NEWLINE.DAT", load + " {F5}{Esc}x", true},
+      {"NEWLINE.BAK", load + " {F5}{Esc}x", false},
+      {"TEST.DAT", load + " {F3}1Neu{Enter}{Esc}{F5}{Esc}x", false},
+      {"TEST.DAT", load + " {F3}1Neu{Enter}{Esc}{F5}{Esc}x", true},
+      {"error.dat", "xfehlt{Enter}xx", false},
+      {"error.dat", "xfehlt{Enter}xx", true},
+  };
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const std::string planted = PictureHeaderBytes("Fremd") + kPointRecord;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.hardLink ? ", a hard link" : ", another user's file"));
+    ScratchDir dir("faults-own-names");
+    fs::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 01777);
+    WriteFileBytes(dir / "shared/BILD.PXM", kPicture);
+    WriteFileBytes(dir / "notes.txt", planted);
+    const fs::path name = dir / "shared" / row.name;
+    if (row.hardLink) {
+      fs::create_hard_link(dir / "notes.txt", name);
+    } else {
+      WriteFileBytes(name, planted);
+      ASSERT_EQ(::chown(name.c_str(), 4242, 4242), 0);
+      ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+    }
+    // A work file of the other user's is not kept as the backup either; the
+    // user's own is, in place of another's backup.
+    if (std::string(row.name) == "NEWLINE.BAK") {
+      WriteFileBytes(dir / "shared/NEWLINE.DAT", kPicture + kPointRecord);
+    } else {
+      WriteFileBytes(dir / "shared/NEWLINE.BAK", "alt");
+    }
+    ProgramResult result = RunProgram(PXEDIT_PATH, row.script, dir / "shared", {}, {}, kTimeLimit);
+    EXPECT_EQ(result.exitStatus, std::string(row.name) == "error.dat" ? 1 : 0) << result.stderrText;
+    EXPECT_EQ(ReadFileBytes(dir / "notes.txt"), planted);
+    for (const char* own : {"NEWLINE.DAT", "NEWLINE.BAK", "TEST.DAT", "error.dat"}) {
+      struct stat info {};
+      if (::lstat((dir / "shared" / own).c_str(), &info) != 0) continue;
+      SCOPED_TRACE(own);
+      EXPECT_EQ(info.st_uid, 0u);
+      EXPECT_EQ(info.st_nlink, 1u);
+      EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+      EXPECT_NE(ReadFileBytes(dir / "shared" / own), planted);
+    }
+  }
+
+  // Run as nobody, who may not replace root's file in the sticky folder.
+  ScratchDir dir("faults-own-names-kept");
+  ::chmod(dir.path().c_str(), 01777);
+  WriteFileBytes(dir / "BILD.PXM", kPicture);
+  WriteFileBytes(dir / "NEWLINE.DAT", planted);
+  ::chmod((dir / "NEWLINE.DAT").c_str(), 0666);
+  ::chmod((dir / "BILD.PXM").c_str(), 0666);
+  ProgramResult result =
+      RunProgram("setpriv", load + " {F5}{Esc}xx", dir.path(),
+                 {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PXEDIT_PATH}, {}, kTimeLimit);
+  EXPECT_EQ(result.exitStatus, 1) << result.stderrText;
+  EXPECT_NE(result.stderrText.find("pxedit: Fehler 70: Zugriff verweigert"), std::string::npos) << result.stderrText;
+  EXPECT_EQ(ReadFileBytes(dir / "NEWLINE.DAT"), planted);
+  EXPECT_EQ(ReadFileBytes(dir / "BILD.PXM"), kPicture);
+  EXPECT_EQ(ReadFileBytes(dir / "error.dat"), ErrorFileBytes(70));
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"BILD.PXM", "NEWLINE.DAT", "error.dat"}));
+}
+
+// A rename that fails and the removal of its temporary after it failing too
+// leave a temporary; a later run of the same program removes it, from the
+// editor's own folder and from a batch's output folder.
+TEST(FileFaultsTest, TemporaryLeftByTwoFailuresIsRemovedByALaterRun) {
+  struct Row {
+    const char* label;
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;       // the failing run's
+    std::string laterScript;  // the later run's
+    const char* renamed;      // the target of the rename to fail
+    const char* folder;       // where the temporary is left
+  };
+  const std::string load = "xbild{Enter}xxx";
+  const Row rows[] = {
+      {"the header rewrite's TEST.DAT",
+       PXEDIT_PATH,
+       {},
+       load + " {F3}1Neu{Enter}{Esc}{Esc}nxx",
+       load + "{Esc}x",
+       "TEST.DAT",
+       "."},
+      {"a batch output", PXRENDER_PATH, {"--outdir", "out", "BILD.PXM"}, "", "", "out/BILD.png", "out"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("faults-two-failures");
+    ScratchDir logDir("faults-two-failures-log");
+    // The failing run starts from the files the counted one started from.
+    auto startFiles = [&] {
+      for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+      WriteFileBytes(dir / "BILD.PXM", kPicture);
+      fs::create_directory(dir / "out");
+    };
+    startFiles();
+    std::vector<std::pair<std::string, std::string>> env = {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                                            {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
+                                                            {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    ASSERT_EQ(RunProgram(row.program, row.script, dir.path(), row.args, env, kTimeLimit).exitStatus, 0);
+    long renameAt = 0;
+    std::istringstream log(ReadFileBytes(logDir / "calls"));
+    for (std::string line; renameAt == 0 && std::getline(log, line);) {
+      const bool target =
+          line.ends_with(std::string(" ") + row.renamed) || line.ends_with(std::string("/") + row.renamed);
+      if (line.find(" rename ") != std::string::npos && target) renameAt = std::stol(line);
+    }
+    ASSERT_GT(renameAt, 0);
+    auto temporaries = [&] {
+      std::vector<std::string> names;
+      for (const std::string& name : FileNames(dir / row.folder)) {
+        if (name.starts_with(".pxm-")) names.push_back(name);
+      }
+      return names;
+    };
+    startFiles();
+    env.emplace_back("PXM_FAULT_AT", std::to_string(renameAt));
+    env.emplace_back("PXM_FAULT_KEEP_TEMPORARIES", "1");
+    EXPECT_NE(RunProgram(row.program, row.script, dir.path(), row.args, env, kTimeLimit).exitStatus, 0);
+    ASSERT_EQ(temporaries().size(), 1u) << "the two failures leave one";
+    EXPECT_EQ(RunProgram(row.program, row.laterScript, dir.path(), row.args, {}, kTimeLimit).exitStatus, 0);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  }
+}
+
 // The sync of a document's folder after its new file took its name is checked
 // like every write: the name may not outlive a power cut otherwise. Outputs are
 // not synced there at all.
