@@ -106,9 +106,12 @@ bench:
 	$(MAKE) --no-print-directory bench-web
 
 # The web page's figures in a headless Chromium: size, load to banner, key to
-# frame, idle CPU.
+# frame, key to stored, idle CPU; then Lighthouse's scores, the page served
+# compressed.
 bench-web: web
 	node web/tests/page_bench.mjs $(WEB_BUILD)
+	@scripts/web-node-modules.sh --lighthouse
+	node web/tests/page_lighthouse.mjs $(WEB_BUILD)
 
 # DESTDIR, when given, is put before the prefix, as packaging tools expect.
 install: build
@@ -128,7 +131,7 @@ package:
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIXMORA_TESTS=OFF -DPIXMORA_STATIC_RENDERER=OFF -DPIXMORA_DEBIAN_PACKAGE=ON \
 	  -DCMAKE_C_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CFLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 	cp $(PACKAGE_BUILD)/pixmora_*.deb .

@@ -68,6 +68,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/pxedit-menu.png
   ${PROJECT_SOURCE_DIR}/docs/pxedit-regenbog.png
   ${PROJECT_SOURCE_DIR}/docs/web-page.png
+  ${PROJECT_SOURCE_DIR}/docs/web-phone.png
   DESTINATION ${PIXMORA_DOC_DIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/samples/FARBEN.PXM

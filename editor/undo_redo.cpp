@@ -115,9 +115,9 @@ bool StartsLine(int channel, long long offset, long long recordsStart) {
 }
 
 void CancelTool() {
-  editor.toolMode = 0;
-  editor.lineStage = 0;
-  editor.circleStage = 0;
+  editor.toolMode = kNoTool;
+  editor.lineStage = kStageNotBegun;
+  editor.circleStage = kStageNotBegun;
   // The preview is no record: the redraw takes it off the screen.
   RedrawPicture();
 }
@@ -125,7 +125,7 @@ void CancelTool() {
 }  // namespace
 
 void TakeBackRecord() {
-  if (editor.toolMode != 0) {
+  if (editor.toolMode != kNoTool) {
     CancelTool();
     return;
   }

@@ -23,7 +23,7 @@ expected_files() {
     "$prefix/share/doc/pixmora/docs/haus-timelapse.gif" \
     "$prefix/share/doc/pixmora/docs/pxedit-haus.png" "$prefix/share/doc/pixmora/docs/pxedit-help.png" \
     "$prefix/share/doc/pixmora/docs/pxedit-menu.png" "$prefix/share/doc/pixmora/docs/pxedit-regenbog.png" \
-    "$prefix/share/doc/pixmora/docs/web-page.png" \
+    "$prefix/share/doc/pixmora/docs/web-page.png" "$prefix/share/doc/pixmora/docs/web-phone.png" \
     "$prefix/share/doc/pixmora/samples/FARBEN.PXM" "$prefix/share/doc/pixmora/samples/HAUS.PXM" \
     "$prefix/share/doc/pixmora/samples/REGENBOG.PXM" \
     "$prefix/share/man/man1/pxedit.1" "$prefix/share/man/man1/pxnew.1" "$prefix/share/man/man1/pxrender.1" \

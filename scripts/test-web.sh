@@ -18,3 +18,5 @@ set -e
 [ -x "$native/editor/pxedit" ] && [ -x "$native/creator/pxnew" ] && [ -x "$native/exporter/pxrender" ] || cmake --build "$native" -j "$(nproc)" --target pxedit pxnew pxrender
 make --no-print-directory web BUILD="$native" WEB_BUILD="$web"
 node web/tests/page_test.mjs "$native" "$web"
+node web/tests/page_device_test.mjs "$native" "$web"
+node web/tests/page_files_test.mjs "$native" "$web"

@@ -3,10 +3,10 @@
 // The files live in memory, as in Emscripten's in-memory file system, whose
 // operations it takes over; beside them it notes what changed since the last
 // write-back: the names created, renamed or removed, and for each file the
-// chunks (of the store's chunkBytes) its writes touched. A write-back hands only those to the
-// page's store (web/stored_folder.js), which keeps each file as chunks in
-// IndexedDB, so its cost follows what was written, not the file's size: a
-// record appended to a large work file sends one chunk.
+// chunks (of the store's chunkBytes) its writes touched. A write-back hands only
+// those to the page's store (web/stored_folder.js), which keeps each file as
+// chunks in IndexedDB, so its cost follows what was written, not the file's
+// size: a record appended to a large work file sends one chunk.
 //
 // A write-back starts where the program asks for its next key (the display's
 // PagePersist) and where it syncs a file (fsync, here fd_sync): a save that the

@@ -13,6 +13,8 @@ const kSamplesMarker = ".samples";
 // The one lock of the folder: the tab holding it is the only one that runs a
 // program or writes.
 const kFolderLock = "pixmora-folder";
+// The programs' own files in the folder, which are no pictures to open.
+const kOwnFiles = ["NEWLINE.DAT", "NEWLINE.BAK", "TEST.DAT", "ERROR.DAT"];
 // The longest name the file systems of the native programs take, in UTF-8 bytes.
 const kNameBytes = 255;
 // The text cursor blinks: on for half a period, off for the other, as in the window.
@@ -28,7 +30,13 @@ const view = {
   takeOver: element("take-over"),
   cursor: element("cursor"),
   clash: element("clash"),
+  touchKeys: element("touchkeys"),
+  typingRow: element("typing-row"),
+  typing: element("typing"),
 };
+// Held, an arrow repeats: after this long, then this often.
+const kRepeatDelayMs = 400;
+const kRepeatMs = 60;
 
 // The page's one state.
 const state = {
@@ -37,7 +45,7 @@ const state = {
   module: null,        // the program instance of the last run
   run: null,           // its configuration object (the display's side of it)
   uploading: 0,        // uploads under way
-  starting: true,     // until the first run waits for a key, or the page knows it cannot run one
+  starting: true,      // until the first run waits for a key, or the page knows it cannot run one
   running: false,
   lastArguments: ["pxedit"],
   endStatus: null,     // the status of the last run once it ended and its files are stored
@@ -45,6 +53,9 @@ const state = {
   cursorCell: null,    // the text cursor in canvas pixels, with its colour; null: hidden
   cursorTimer: null,
   listed: null,        // the names the file list shows
+  worker: null,        // the exports' worker, once one was asked for
+  jobs: new Map(),     // its jobs under way, by number
+  lastJob: 0,
 };
 
 function Say(text) {
@@ -105,6 +116,68 @@ function ShowCursor(cell) {
   BlinkCursor();
 }
 
+// A key as the canvas would take it from the keyboard: the display reads it
+// from the canvas's key events, so a touch key is a key event there.
+function PressKey(key, ctrlKey = false) {
+  canvas.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey, bubbles: true, cancelable: true }));
+}
+
+// The touch keys are in the page itself (so nothing moves when they appear):
+// each button's data-key is the key's name as the keyboard gives it, data-ctrl
+// adds Ctrl, data-repeat makes it go on while held.
+function WireTouchKeys() {
+  for (const button of view.touchKeys.querySelectorAll("button")) {
+    const key = button.dataset.key;
+    const ctrl = button.dataset.ctrl !== undefined;
+    if (button.dataset.repeat === undefined) {
+      button.onclick = () => PressKey(key, ctrl);
+      continue;
+    }
+    // An arrow goes on while held, as a held key repeats.
+    let timer = null;
+    const stop = () => {
+      clearTimeout(timer);
+      timer = null;
+    };
+    const again = (delay) => {
+      timer = setTimeout(() => {
+        PressKey(key);
+        again(kRepeatMs);
+      }, delay);
+    };
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();
+      stop();
+      PressKey(key);
+      again(kRepeatDelayMs);
+    });
+    for (const end of ["pointerup", "pointercancel", "pointerleave"]) button.addEventListener(end, stop);
+    // From the keyboard (Enter or Space on the button), one press.
+    button.addEventListener("click", (event) => { if (event.detail === 0) PressKey(key); });
+  }
+}
+
+// The text field hands what is typed into it to the program as typed keys.
+function WireTyping() {
+  view.typing.addEventListener("beforeinput", (event) => {
+    if (event.inputType === "deleteContentBackward") {
+      event.preventDefault();
+      PressKey("Backspace");
+    }
+  });
+  view.typing.addEventListener("input", (event) => {
+    if (event.isComposing) return;
+    for (const character of view.typing.value) PressKey(character);
+    view.typing.value = "";
+  });
+  view.typing.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      PressKey("Enter");
+    }
+  });
+}
+
 const FolderMount = (module) => module.FS.lookupPath(kFolder).node.mount;
 
 // Writes back what changed in the folder of the last run; a refusal is said.
@@ -141,7 +214,10 @@ function Stop() {
 // Starts a program: ["pxedit"], ["pxedit", PICTURE] or ["pxnew"]; keys, when
 // given, are typed first.
 async function Start(programArguments, keys = []) {
-  if (!state.folder) return;
+  if (!state.folder) {
+    Say("Die Bilder sind in einem anderen Tab geöffnet: dort weiterzeichnen, oder ihn schließen und hier übernehmen.");
+    return;
+  }
   Stop();
   state.starting = true;
   state.endStatus = null;
@@ -161,7 +237,11 @@ async function Start(programArguments, keys = []) {
       keys: [...keys],
       stopped: false,
       onCursor: ShowCursor,
-      onFrame: () => { if (run.onPresent) run.onPresent(); },
+      onScreenText: (text) => { element("screen-text").textContent = text; },
+      onFrame: () => {
+        canvas.classList.remove("waiting");
+        if (run.onPresent) run.onPresent();
+      },
       onEnd: (status) => Ended(module, status),
       waiting: false,
       persist: () => Persist().finally(ListFiles),
@@ -211,39 +291,116 @@ function Ended(module, status) {
   });
 }
 
-// pxrender's output of a picture (its PNG, or its GIF timelapse), made by an
-// instance of its own beside the running program from the picture's bytes, and
-// downloaded; it stays out of the folder.
-async function ExportPicture(name, exportFunction, extension, mimeType) {
-  const wasm = await state.compiled;
-  const messages = [];
-  const output = name.replace(/\.pxm$/i, "") + extension;
-  const picture = state.module.FS.readFile(`${kFolder}/${name}`);
-  // Ready once its runtime is up; main is not run.
-  const exporter = await new Promise((resolve, reject) => {
-    const module = {
-      noInitialRun: true,
-      pixmora: {},
-      print: (text) => console.log(text),
-      printErr: (text) => messages.push(text),
-      instantiateWasm: (imports, done) => {
-        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm), reject);
-        return {};
-      },
-      onRuntimeInitialized: () => resolve(module),
-      onAbort: (what) => reject(new Error(String(what))),
+// The exports are made in a worker (export_worker.js), one after the other, so
+// the page answers keys meanwhile.
+function RunInWorker(message, transfer = []) {
+  if (!state.worker) {
+    state.worker = new Worker("export_worker.js");
+    state.worker.onmessage = ({ data }) => {
+      const job = state.jobs.get(data.id);
+      state.jobs.delete(data.id);
+      if (data.error !== undefined) job.reject(new Error(data.error));
+      else job.resolve(data);
     };
-    createPixmora(module).catch(reject);
+    state.worker.onerror = (event) => {
+      for (const job of state.jobs.values()) job.reject(new Error(event.message || "Der Exporter ist abgebrochen."));
+      state.jobs.clear();
+      state.worker = null;
+    };
+  }
+  const id = ++state.lastJob;
+  return new Promise((resolve, reject) => {
+    state.jobs.set(id, { resolve, reject });
+    state.worker.postMessage({ id, ...message }, transfer);
   });
-  exporter.FS.mkdir("/export");
-  exporter.FS.chdir("/export");
-  exporter.FS.writeFile(name, picture);
-  // Asynchronous: the program's file calls may go through the suspending imports.
-  const status = await exporter.ccall(exportFunction, "number", ["string", "string"], [name, output], { async: true });
-  if (status !== 0) throw new Error(messages.join(" "));
-  const bytes = exporter.FS.readFile(output);
-  DownloadBytes(output, bytes, mimeType);
-  return bytes;
+}
+
+// The export options as pxrender takes them: --scale (0, the mode's own size),
+// --frames and --seconds.
+function ExportOptions() {
+  const number = (id) => Number(element(id).value);
+  const options = { scale: number("png-scale"), frames: number("gif-frames"), seconds: number("gif-seconds"), gifScale: number("gif-scale") };
+  if (!Number.isInteger(options.frames) || options.frames < 1 || options.frames > 100000) throw new Error("Der Zeitraffer braucht 1 bis 100000 Bilder.");
+  if (!(options.seconds > 0 && options.seconds <= 3600)) throw new Error("Der Zeitraffer dauert mehr als 0 und höchstens 3600 Sekunden.");
+  return options;
+}
+
+// pxrender's PNG ("png") or GIF timelapse ("gif") of a picture, downloaded; it
+// stays out of the folder.
+async function ExportPicture(name, job) {
+  const options = ExportOptions();
+  const wasm = await state.compiled;
+  const picture = state.module.FS.readFile(`${kFolder}/${name}`);
+  const made = await RunInWorker({ job, wasm, name, bytes: picture,
+    options: { scale: job === "png" ? options.scale : options.gifScale, frames: options.frames, seconds: options.seconds } }, [picture.buffer]);
+  DownloadBytes(made.name, made.bytes, job === "png" ? "image/png" : "image/gif");
+  return made.bytes;
+}
+
+// Every file of the folder in one zip.
+async function DownloadFolder() {
+  if (!state.module) throw new Error("Die Bilder sind in einem anderen Tab geöffnet.");
+  const files = StoredNames().map((name) => ({
+    name, bytes: state.module.FS.readFile(`${kFolder}/${name}`), mtime: state.module.FS.stat(`${kFolder}/${name}`).mtime.getTime(),
+  }));
+  const made = await RunInWorker({ job: "zip", name: "pixmora-bilder.zip", files }, files.map((file) => file.bytes.buffer));
+  DownloadBytes(made.name, made.bytes, "application/zip");
+}
+
+// Whether the running program has the file open, or it is the program's work
+// file while a program runs: such a file is neither removed nor renamed.
+function InUse(name) {
+  if (!state.running) return false;
+  if (kOwnFiles.includes(name.toUpperCase())) return true;
+  const node = state.module.FS.lookupPath(`${kFolder}/${name}`).node;
+  return state.module.FS.streams.some((stream) => stream && stream.node === node);
+}
+
+// Asks in the page's question dialog; resolves with the chosen button's value,
+// and the field's text when it has one.
+function Ask(text, choices, field = null) {
+  const dialog = element("ask");
+  element("ask-text").textContent = text;
+  const input = element("ask-field");
+  element("ask-field-row").hidden = field === null;
+  input.value = field === null ? "" : field;
+  element("ask-buttons").replaceChildren(...choices.map(([value, label]) => {
+    const button = document.createElement("button");
+    button.value = value;
+    button.textContent = label;
+    return button;
+  }));
+  return new Promise((resolve) => {
+    dialog.onclose = () => {
+      resolve({ choice: dialog.returnValue || "cancel", text: input.value });
+      if (state.running) canvas.focus();
+    };
+    dialog.returnValue = "";
+    dialog.showModal();
+  });
+}
+
+async function RemoveFile(name) {
+  if (InUse(name)) throw new Error(`„${name}“ ist gerade im Programm geöffnet und bleibt.`);
+  const { choice } = await Ask(`„${name}“ löschen? Das lässt sich nicht zurücknehmen.`, [["remove", "Löschen"], ["cancel", "Abbrechen"]]);
+  if (choice !== "remove") return;
+  state.module.FS.unlink(`${kFolder}/${name}`);
+  ListFiles();
+  await Persist();
+  Say(`„${name}“ ist gelöscht.`);
+}
+
+async function RenameFile(name) {
+  if (InUse(name)) throw new Error(`„${name}“ ist gerade im Programm geöffnet und behält seinen Namen.`);
+  const { choice, text } = await Ask(`Neuer Name für „${name}“:`, [["rename", "Umbenennen"], ["cancel", "Abbrechen"]], name);
+  if (choice !== "rename" || text === name) return;
+  const refusal = NameRefusal(text);
+  if (refusal !== "") throw new Error(refusal);
+  const clash = ClashingName(text);
+  if (clash !== undefined && clash !== name) throw new Error(`„${clash}“ gibt es schon: „${name}“ behält seinen Namen.`);
+  state.module.FS.rename(`${kFolder}/${name}`, `${kFolder}/${text}`);
+  ListFiles();
+  await Persist();
 }
 
 function Download(name) {
@@ -270,11 +427,13 @@ function StoredNames() {
   }
 }
 
-// A button that says what it does; the canvas takes the keys again after it.
+// A button that says what it does and for which file; the canvas takes the keys
+// again after it.
 function Button(text, title, action) {
   const button = document.createElement("button");
   button.textContent = text;
-  if (title) button.title = title;
+  button.setAttribute("aria-label", title);
+  button.title = title;
   button.onclick = () => {
     Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
       if (state.running) canvas.focus();
@@ -293,14 +452,15 @@ function ListFiles() {
     const label = document.createElement("span");
     label.textContent = name;
     item.append(label);
-    if (/\.pxm$/i.test(name)) {
+    if (!kOwnFiles.includes(name.toUpperCase())) {
       item.append(
-        Button("Öffnen", `${name} im Editor öffnen`, () => OpenInEditor(name)),
-        Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "PixmoraExportPng", ".png", "image/png")),
-        Button("GIF", `${name} als GIF-Zeitraffer herunterladen: wie das Bild entsteht`,
-               () => ExportPicture(name, "PixmoraExportTimelapse", ".gif", "image/gif")));
+        Button("Öffnen", `${name} öffnen`, () => OpenInEditor(name)),
+        Button("PNG", `${name} als PNG herunterladen`, () => ExportPicture(name, "png")),
+        Button("GIF", `${name} als GIF-Zeitraffer herunterladen`, () => ExportPicture(name, "gif")));
     }
-    item.append(Button("Laden", `${name} herunterladen`, () => Download(name)));
+    item.append(Button("Laden", `${name} laden`, () => Download(name)),
+                Button("Umbenennen", `${name} umbenennen`, () => RenameFile(name)),
+                Button("Löschen", `${name} löschen`, () => RemoveFile(name)));
     return item;
   }));
 }
@@ -338,7 +498,7 @@ function AskClash(upload, stored) {
 }
 
 async function Upload(files) {
-  if (!state.module) return;
+  if (!state.module) throw new Error("diese Seite hält die Bilder nicht (sie sind in einem anderen Tab geöffnet).");
   for (const file of files) {
     const refusal = NameRefusal(file.name);
     if (refusal !== "") {
@@ -364,8 +524,9 @@ async function Upload(files) {
 }
 
 async function FirstVisitSamples(folder) {
-  const files = await folder.Load();
-  if (files.some((file) => file.name === kSamplesMarker)) return;
+  if ((await folder.Names()).includes(kSamplesMarker)) return;
+  // Whatever is stored already keeps its numbers.
+  await folder.Load();
   const samples = [];
   for (const name of kSamples) {
     const response = await fetch(`samples/${name}`);
@@ -384,6 +545,14 @@ async function AskToKeepStorage() {
     "Der Browser sagt nicht zu, die Bilder dauerhaft zu behalten (in einem privaten Fenster etwa nur bis zum Schließen): laden Sie wichtige Bilder herunter.";
 }
 
+// The page's files kept for a visit without the network (service_worker.js).
+function KeepPageOffline() {
+  if (!navigator.serviceWorker) return;
+  navigator.serviceWorker.register("service_worker.js").catch((error) => {
+    element("keeping").textContent += ` Ohne Netz lässt sich die Seite hier nicht öffnen: ${Reason(error)}`;
+  });
+}
+
 // With the folder's lock held (for the life of the tab): the folder, then the editor.
 async function RunWithFolder() {
   state.starting = true;
@@ -399,6 +568,7 @@ async function RunWithFolder() {
     return;
   }
   AskToKeepStorage().catch(() => {});
+  KeepPageOffline();
   await Start(["pxedit"]);
 }
 
@@ -420,9 +590,18 @@ function WaitForOtherTab() {
   view.state.textContent = "In einem anderen Tab geöffnet.";
   Say("Pixmora ist in einem anderen Tab oder Fenster dieses Browsers geöffnet; dort wird gezeichnet. Damit nichts verloren geht, arbeitet immer nur ein Tab mit den Bildern. Schließen Sie den anderen Tab, dann können Sie hier übernehmen.");
   view.takeOver.hidden = false;
+  // Says so once the other tab has let go.
+  const watch = setInterval(() => {
+    navigator.locks.query().then(({ held }) => {
+      if (view.takeOver.hidden || held.some((lock) => lock.name === kFolderLock)) return;
+      clearInterval(watch);
+      Say("Der andere Tab hat die Bilder freigegeben: „Hier übernehmen“ arbeitet hier weiter.");
+    }, () => clearInterval(watch));
+  }, 500);
   view.takeOver.onclick = async () => {
     state.starting = true;
     if (await TakeFolder()) {
+      clearInterval(watch);
       await RunWithFolder();
     } else {
       state.starting = false;
@@ -445,20 +624,49 @@ function Begin() {
   });
 }
 
-view.restart.onclick = () => Start(state.lastArguments);
-element("new").onclick = () => Start(["pxnew"]);
-element("fullscreen").onclick = () => {
-  element("screenbox").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`));
-  canvas.focus();
-};
-element("upload").onchange = (event) => {
+// After any of the page's buttons the canvas has the keys again.
+function OnButton(button, action) {
+  button.addEventListener("click", () => {
+    Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
+      if (state.running) canvas.focus();
+    });
+  });
+}
+OnButton(view.restart, () => Start(state.lastArguments));
+OnButton(element("new"), () => Start(["pxnew"]));
+OnButton(element("fullscreen"), () => element("screenarea").requestFullscreen().catch((error) => Say(`Kein Vollbild: ${Reason(error)}`)));
+OnButton(element("zip"), () => DownloadFolder());
+element("upload-button").addEventListener("click", () => element("upload").click());
+// Files dropped anywhere on the page are uploaded.
+document.addEventListener("dragover", (event) => {
+  if (!event.dataTransfer.types.includes("Files")) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = "copy";
+});
+document.addEventListener("drop", (event) => {
+  if (event.dataTransfer.files.length === 0) return;
+  event.preventDefault();
+  UploadAll([...event.dataTransfer.files]);
+});
+function UploadAll(files) {
   state.uploading += 1;
-  Upload([...event.target.files]).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
+  return Upload(files).catch((error) => Say(`Das Hochladen schlug fehl: ${Reason(error)}`)).finally(() => {
     state.uploading -= 1;
-    event.target.value = "";
     if (state.running) canvas.focus();
   });
+}
+element("upload").onchange = (event) => {
+  UploadAll([...event.target.files]).finally(() => { event.target.value = ""; });
 };
+// Shift+Tab leaves the screen for the page's buttons (Tab is the editor's own).
+canvas.addEventListener("keydown", (event) => {
+  if (event.key !== "Tab" || !event.shiftKey) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  document.querySelector("aside button:not([hidden])").focus();
+});
+WireTouchKeys();
+WireTyping();
 // A new size of the box shows the screen at its new scale at once.
 window.addEventListener("resize", () => { if (state.run && state.run.wake) state.run.wake(); });
 canvas.addEventListener("click", () => canvas.focus());

@@ -74,6 +74,11 @@ export class StoredFolder {
     return [...byId.values()];
   }
 
+  // The stored files' names alone.
+  Names() {
+    return Request(this.database.transaction("files", "readonly").objectStore("files").getAllKeys());
+  }
+
   NewId() {
     return this.nextId++;
   }

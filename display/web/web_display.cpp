@@ -44,12 +44,13 @@
 #include "services/frame.h"
 #include "services/keyboard.h"
 #include "services/keys.h"
+#include "services/screen.h"
 
 // The page's side, in web_display.js (linked with --js-library); what each call
 // promises is written there.
 extern "C" {
 void PageInstallKeys(const char* table);
-int PageNextKey(char* text, int size);
+int PageNextKey(char* text, int size, int* point);
 void PageSetTitle(const char* title);
 int PageWholeScale(int width, int height);
 void PagePutPixels(const std::uint8_t* rgba, int width, int height);
@@ -58,10 +59,14 @@ void PageWaitForKey(int timeoutMs);
 void PageTextCursor(int shown, int x, int y, int width, int height, int colour);
 void PageProgramEnds(int status);
 int PagePersist();
+void PageScreenText(const char* text);
 }
 
 namespace pxm {
 namespace {
+
+// PageNextKey's answer for a pointer press.
+constexpr int kPointerPress = -2;
 
 // A wait for a key wakes up this often without one, so a program's polling loop
 // goes on; a poll alone never suspends longer.
@@ -129,6 +134,8 @@ class WebDisplay : public DisplayBackend {
     shownMode_ = frame.mode;
     shownScale_ = scale;
     const ShownSize size = ShownSizeAt(frame, scale);
+    frameRows_ = frame.height;
+    shownRows_ = size.height;
     rgba_.resize(static_cast<std::size_t>(size.width) * size.height * 4);
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -147,6 +154,7 @@ class WebDisplay : public DisplayBackend {
       for (int x = 0; x < frame.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
     }
     PagePutPixels(rgba_.data(), size.width, size.height);
+    TellScreenText();
   }
 
   void FetchKeys(bool wait) override {
@@ -197,14 +205,47 @@ class WebDisplay : public DisplayBackend {
     PageTextCursor(shown, cell_.x, cell_.y, cell_.width, cell_.height, cell_.colour);
   }
 
+  // The text on the screen, row by row (blank rows left out), for the page's
+  // screen readers; told only when it changed.
+  void TellScreenText() {
+    const ModeGeometry& geometry = CurrentGeometry();
+    std::string text;
+    for (int row = 1; row <= geometry.textRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= geometry.textColumns; ++column) {
+        const std::uint8_t character = TextCellCharacter(row, column);
+        line.push_back(character == 0 ? ' ' : static_cast<char>(character));
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.empty()) continue;
+      if (!text.empty()) text += '\n';
+      text += Utf8FromCp437(line);
+    }
+    if (text == shownText_) return;
+    shownText_ = text;
+    PageScreenText(text.c_str());
+  }
+
+  // A press on a canvas pixel is one on the frame pixel shown there, by the
+  // mapping Present drew it with.
+  void PressAtCanvasPixel(int x, int y) {
+    if (shownScale_ <= 0 || shownRows_ <= 0) return;
+    PushPointer(x / shownScale_, static_cast<int>(static_cast<long>(y) * frameRows_ / shownRows_));
+  }
+
   // Hands every waiting key to the keyboard; false when there was none.
   bool TakeKeys() {
     bool any = false;
     for (;;) {
       std::array<char, 32> text{};
-      const int key = PageNextKey(text.data(), static_cast<int>(text.size()));
+      std::array<int, 2> point{};
+      const int key = PageNextKey(text.data(), static_cast<int>(text.size()), point.data());
       if (key == 0) return any;
       any = true;
+      if (key == kPointerPress) {
+        PressAtCanvasPixel(point[0], point[1]);
+        continue;
+      }
       if (key > 0) {
         const bool extended = key >= 256;
         PushKey(KeyPress{extended, static_cast<std::uint8_t>(extended ? key - 256 : key)});
@@ -218,11 +259,14 @@ class WebDisplay : public DisplayBackend {
   std::uint64_t shownVersion_ = ~std::uint64_t{0};
   int shownMode_ = -1;
   int shownScale_ = 0;
+  int frameRows_ = 0;
+  int shownRows_ = 0;
   std::vector<std::uint8_t> rgba_;
   CursorCell cell_;
   CursorCell shownCell_;
   bool wanted_ = false;
   bool cursorShown_ = false;
+  std::string shownText_;
 };
 
 }  // namespace

@@ -9,13 +9,16 @@
 //   box         the element whose size the screen fills at a whole scale
 //               (the canvas's parent when not given)
 //   keys        keys to type first: numbers as the display queues them (see
-//               PageInstallKeys), or strings of typed text
+//               PageInstallKeys), strings of typed text, or { pointer: [x, y] }
+//               for a press on the canvas pixel x, y
 //   stopped     true once the page has switched the run off: it never draws,
 //               takes a key or writes again, and waits for ever
 //   onFrame()   a frame is in the canvas
 //   onCursor(cell)  the text cursor's bar {x, y, width, height, colour} in canvas
 //               pixels while a program waits for typed keys, else null
 //   onBeep()    the bell rang
+//   onScreenText(text)  the text on the screen changed (rows joined by "\n",
+//               blank ones left out), for screen readers
 //   onEnd(status)   the program ends with this status
 //   persist()   writes what the program wrote to the browser's storage;
 //               resolves when stored, rejects with the storage's error
@@ -54,17 +57,38 @@ mergeInto(LibraryManager.library, {
       queue.push(key);
       if (page.wake) page.wake();
     };
+    // A press of the pointer (a mouse button, a finger) on the canvas: queued as
+    // its canvas pixel, which the display turns into the frame's.
+    const onPointer = (event) => {
+      if (event.button !== 0) return;
+      const shown = page.canvas.getBoundingClientRect();
+      const x = Math.floor(((event.clientX - shown.left) * page.canvas.width) / shown.width);
+      const y = Math.floor(((event.clientY - shown.top) * page.canvas.height) / shown.height);
+      if (x < 0 || y < 0 || x >= page.canvas.width || y >= page.canvas.height) return;
+      queue.push({ pointer: [x, y] });
+      if (page.wake) page.wake();
+    };
     page.canvas.addEventListener("keydown", onKey);
-    page.removeKeys = () => page.canvas.removeEventListener("keydown", onKey);
+    page.canvas.addEventListener("pointerdown", onPointer);
+    page.removeKeys = () => {
+      page.canvas.removeEventListener("keydown", onKey);
+      page.canvas.removeEventListener("pointerdown", onPointer);
+    };
   },
 
-  // The next key: 0 for none, a number as queued, or -1 with its UTF-8 text in text.
-  PageNextKey: function(text, size) {
+  // The next key: 0 for none, a number as queued, -1 with its UTF-8 text in
+  // text, or -2 for a pointer press with its canvas pixel in point[0] and point[1].
+  PageNextKey: function(text, size, point) {
     const page = Module.pixmora;
     if (page.stopped) return 0;
     const key = page.keys.shift();
     if (key === undefined) return 0;
     if (typeof key === "number") return key;
+    if (typeof key === "object") {
+      HEAP32[point >> 2] = key.pointer[0];
+      HEAP32[(point >> 2) + 1] = key.pointer[1];
+      return -2;
+    }
     stringToUTF8(key, text, size);
     return -1;
   },
@@ -149,6 +173,11 @@ mergeInto(LibraryManager.library, {
     const page = Module.pixmora;
     if (page.stopped || !page.onCursor) return;
     page.onCursor(shown ? { x: x, y: y, width: width, height: height, colour: "#" + colour.toString(16).padStart(6, "0") } : null);
+  },
+
+  PageScreenText: function(text) {
+    const page = Module.pixmora;
+    if (!page.stopped && page.onScreenText) page.onScreenText(UTF8ToString(text));
   },
 
   PageProgramEnds: function(status) {

@@ -4,13 +4,15 @@
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import zlib from "node:zlib";
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm", ".svg": "image/svg+xml" };
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json" };
 
 // Serves the folder on 127.0.0.1 on a free port; `url` is its address. Types
 // given replace the usual ones (a host that sends the program as
-// application/octet-stream).
-export function Serve(folder, types = {}) {
+// application/octet-stream); compress sends brotli or gzip where the browser
+// takes it, as static hosts do.
+export function Serve(folder, types = {}, { compress = false } = {}) {
   return new Promise((resolve) => {
     const server = http.createServer((request, response) => {
       const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -20,8 +22,18 @@ export function Serve(folder, types = {}) {
         return;
       }
       const extension = path.extname(file);
-      response.writeHead(200, { "Content-Type": types[extension] || kTypes[extension] || "application/octet-stream" });
-      fs.createReadStream(file).pipe(response);
+      const headers = { "Content-Type": types[extension] || kTypes[extension] || "application/octet-stream" };
+      const accepted = request.headers["accept-encoding"] || "";
+      if (compress && /\bbr\b/.test(accepted)) {
+        response.writeHead(200, { ...headers, "Content-Encoding": "br", "Cache-Control": "max-age=3600" });
+        response.end(zlib.brotliCompressSync(fs.readFileSync(file)));
+      } else if (compress && /\bgzip\b/.test(accepted)) {
+        response.writeHead(200, { ...headers, "Content-Encoding": "gzip", "Cache-Control": "max-age=3600" });
+        response.end(zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+      } else {
+        response.writeHead(200, headers);
+        fs.createReadStream(file).pipe(response);
+      }
     });
     server.listen(0, "127.0.0.1", () => {
       server.url = `http://127.0.0.1:${server.address().port}/`;

@@ -144,7 +144,7 @@ test("a whole session is the native programs' screen for screen and byte for byt
   await t.test("a file downloads with its very bytes", async () => {
     const [download] = await Promise.all([
       page.waitForEvent("download"),
-      page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "Laden" }).click(),
+      page.getByRole("button", { name: "WELT.PXM laden", exact: true }).click(),
     ]);
     assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(folder, "WELT.PXM"))));
   });
@@ -153,7 +153,7 @@ test("a whole session is the native programs' screen for screen and byte for byt
     execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.png"], { cwd: folder });
     const [png] = await Promise.all([
       page.waitForEvent("download"),
-      page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "PNG" }).click(),
+      page.getByRole("button", { name: "WELT.PXM als PNG herunterladen", exact: true }).click(),
     ]);
     assert.equal(png.suggestedFilename(), "WELT.png");
     assert.ok(await PngsMatch(page, fs.readFileSync(await png.path()), fs.readFileSync(path.join(folder, "welt-native.png"))));
@@ -161,7 +161,7 @@ test("a whole session is the native programs' screen for screen and byte for byt
     execFileSync(path.join(nativeBuild, "exporter/pxrender"), ["WELT.PXM", "welt-native.gif", "--timelapse"], { cwd: folder });
     const [gif] = await Promise.all([
       page.waitForEvent("download"),
-      page.locator("#files li", { hasText: "WELT.PXM" }).getByRole("button", { name: "GIF" }).click(),
+      page.getByRole("button", { name: "WELT.PXM als GIF-Zeitraffer herunterladen", exact: true }).click(),
     ]);
     assert.equal(gif.suggestedFilename(), "WELT.gif");
     assert.ok(fs.readFileSync(await gif.path()).equals(fs.readFileSync(path.join(folder, "welt-native.gif"))));
@@ -190,6 +190,7 @@ test("one tab at a time holds the folder; the other says so, writes nothing, and
   assert.match(await Notice(second), /noch geöffnet/, "no take-over while the first tab holds the folder");
 
   await first.close();
+  await second.waitForFunction(() => document.getElementById("notice").textContent.includes("freigegeben"));
   await second.getByRole("button", { name: "Hier übernehmen" }).click();
   await WaitUntilIdle(second);
   assert.equal(await second.evaluate(() => window.pixmora.running()), true, "the second tab takes over");
@@ -312,7 +313,7 @@ test("Öffnen opens a stored picture by its own name, as pxedit PICTURE does", a
     RunNative(folder, "editor/pxedit", ["xxx"], `open${i}-`, { args: [name] });
     await Upload(page, [{ name, bytes: haus }]);
     await page.waitForFunction((n) => window.pixmora.files().includes(n), name);
-    await page.locator("#files li", { hasText: name }).getByRole("button", { name: "Öffnen" }).click();
+    await page.getByRole("button", { name: `${name} öffnen`, exact: true }).click();
     await WaitUntilIdle(page);
     await TypeKeys(page, "xxx");
     await WaitUntilIdle(page);
@@ -355,6 +356,6 @@ test("the page starts from a host that sends the program as application/octet-st
 
 test("make web leaves only what a host needs in the page's folder", () => {
   const listed = fs.readdirSync(pageFolder, { recursive: true }).sort();
-  assert.deepEqual(listed, ["favicon.svg", "index.html", "page.css", "page.js", "pixmora.js", "pixmora.wasm", "samples",
-    "samples/FARBEN.PXM", "samples/HAUS.PXM", "samples/REGENBOG.PXM", "stored_folder.js"]);
+  assert.deepEqual(listed, ["export_worker.js", "favicon.svg", "index.html", "manifest.webmanifest", "page.css", "page.js", "pixmora.js", "pixmora.wasm", "samples",
+    "samples/FARBEN.PXM", "samples/HAUS.PXM", "samples/REGENBOG.PXM", "service_worker.js", "stored_folder.js"]);
 });
