@@ -283,41 +283,71 @@ def main():
                   % (human_time(reference["W1"]), human_time(replay), reference["W1"] / replay))
     if args.replay:
         redraw_table(args.replay)
+        first_key_table(args.replay)
+        take_back_table(args.replay)
         save_table(args.replay)
 
 
 def benchmark_medians(program, pattern):
-    """Medians of five repetitions of the pixmora_bench figures matching pattern, in seconds, by name."""
+    """Medians of five repetitions of the pixmora_bench figures matching pattern, in seconds, by name
+    (without the iterations a figure fixes for itself)."""
     result = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_format=json",
                              "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
                             capture_output=True, text=True, check=True)
     units = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return {b["run_name"]: b["real_time"] * units[b["time_unit"]]
+    return {b["run_name"].split("/iterations:")[0]: b["real_time"] * units[b["time_unit"]]
             for b in json.loads(result.stdout)["benchmarks"] if b.get("aggregate_name") == "median"}
 
 
 REDRAWS = [("F2", "F2"), ("p", "p (redraw and fill)"), ("F1Return", "F1, a key"), ("F3Esc", "F3, Esc"),
-           ("TitleChange", "title change (F3 1 ... Esc)"), ("F2Whole", "F2 replaying the whole file")]
+           ("TitleChange", "title change (F3 1 ... Esc)"), ("F2Whole", "F2 replaying the whole file"),
+           ("CtrlZ", "Ctrl+Z, one after another"), ("CtrlY", "Ctrl+Y")]
+FIRST_KEYS = [("F2", "F2"), ("p", "p (redraw and fill)"), ("F1Return", "F1, a key"), ("F3Esc", "F3, Esc"),
+              ("CtrlZ", "Ctrl+Z")]
+
+
+def key_table(program, prefix, keys, heading):
+    """Key-to-frame medians of the figures named prefix/KEY/RECORDS, at 1,000 and 1,000,000 records."""
+    medians = benchmark_medians(program, prefix + "/")
+    print("\n" + heading)
+    print("\n| key | 1,000 records | 1,000,000 records | ratio |")
+    print("|---|---|---|---|")
+    for key, title in keys:
+        small = medians.get("%s/%s/1000" % (prefix, key))
+        large = medians.get("%s/%s/1000000" % (prefix, key))
+        if small and large:
+            print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
 
 
 def redraw_table(program):
     """The editor's redraws from the key to the frame, on work files of 1,000 and 1,000,000 records."""
-    medians = benchmark_medians(program, "BM_RedrawKeyToFrame/")
-    print("\nThe editor's redraws, key to frame, in process (medians of 5):")
-    print("\n| key | 1,000 records | 1,000,000 records | ratio |")
-    print("|---|---|---|---|")
-    for key, title in REDRAWS:
-        small = medians.get("BM_RedrawKeyToFrame/%s/1000" % key)
-        large = medians.get("BM_RedrawKeyToFrame/%s/1000000" % key)
-        if small and large:
-            print("| %s | %s | %s | %.2f |" % (title, human_time(small), human_time(large), large / small))
+    key_table(program, "BM_RedrawKeyToFrame", REDRAWS, "The editor's redraws, key to frame, in process (medians of 5):")
+
+
+def first_key_table(program):
+    """The first key of a new session, key to frame."""
+    key_table(program, "BM_FirstKeyOfSession", FIRST_KEYS,
+              "The first key of a session, key to frame, in process (medians of 5 new sessions):")
+
+
+def take_back_table(program):
+    """Take-backs in a row from the end of a new session: their time around each depth, and the memory."""
+    result = subprocess.run([program, "--benchmark_filter=BM_TakeBacksInARow/", "--benchmark_format=json"],
+                            capture_output=True, text=True, check=True)
+    print("\nTake-backs in a row, key to frame (median of the nine around each depth):")
+    for b in json.loads(result.stdout)["benchmarks"]:
+        depths = sorted((int(k[len("ms_at_"):]), v) for k, v in b.items() if k.startswith("ms_at_"))
+        print("\n%s: %s; the slowest of all %.2f ms; kept screens %.1f MiB, peak memory %.1f MiB"
+              % (b["run_name"].split("/iterations:")[0],
+                 ", ".join("the {:,}th {:.2f} ms".format(d, v) for d, v in depths), b["slowest_ms"],
+                 b["kept_MiB"], b["peak_RSS_MiB"]))
 
 
 def save_table(program):
     """F5 and the title change beside a plain copy and sync of the same work file, in the same run."""
     medians = benchmark_medians(program, "BM_(QuickSave|CopyAndSync|RedrawKeyToFrame/TitleChange)/")
     print("\nThe saves against the disk, in process (medians of 5; a plain copy is read, write, fsync, rename):")
-    print("\n| records | copy and sync | F5 | F5 / copy | title change | title change / F5 |")
+    print("\n| records | copy and sync | F5 | F5 / copy | title change | title change / copy |")
     print("|---|---|---|---|---|---|")
     for records in (1000, 1000000):
         copy = medians.get("BM_CopyAndSync/%d" % records)
@@ -325,7 +355,7 @@ def save_table(program):
         title = medians.get("BM_RedrawKeyToFrame/TitleChange/%d" % records)
         if copy and save and title:
             print("| {:,} | {} | {} | {:.2f} | {} | {:.2f} |".format(records, human_time(copy), human_time(save),
-                                                                  save / copy, human_time(title), title / save))
+                                                                  save / copy, human_time(title), title / copy))
 
 
 if __name__ == "__main__":

@@ -5,14 +5,19 @@
 // cuts the work file back to its 10,000 records from outside, so the redraw
 // cannot trust the screen it kept and replays the whole file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "display/headless_display.h"
 #include "display/key_script.h"
@@ -47,6 +52,8 @@ fs::path LoadMixedPicture(int records) {
   pxm::bench::WriteMixed("BILD.PXM", records);
   pxm::editor = pxm::EditorState{};
   pxm::editor.fileName = "BILD.PXM";
+  // The load replays before the soft-key line is first shown.
+  pxm::ShowSoftKeys(false);
   pxm::OpenChannel(1, pxm::editor.fileName, pxm::ChannelMode::Input);
   pxm::TakeHeader(pxm::ReadPictureHeader(1));
   pxm::SetScreenMode(pxm::RoundToInteger(pxm::editor.screenMode));
@@ -217,5 +224,107 @@ const bool kRedrawBenchmarks = [] {
   }
   return true;
 }();
+
+}  // namespace
+
+// The first key of a session: a new session is loaded (untimed) before each
+// figure, so the redraw finds only what the load and the work file's copy
+// kept. Ctrl+Z first takes back the last record; deep take-backs follow.
+namespace {
+
+enum class FirstKey { F2, Fill, HelpReturn, MenuEsc, TakeBack };
+
+void RunFirstKey(FirstKey first) {
+  switch (first) {
+    case FirstKey::F2: Press("{F2}"); break;
+    case FirstKey::HelpReturn: Press("{F1}x"); break;
+    case FirstKey::MenuEsc: Press("{F3}{Esc}"); break;
+    case FirstKey::Fill: DispatchTyped("p"); break;
+    case FirstKey::TakeBack: DispatchTyped(pxm::key::kCtrlZ); break;
+  }
+  pxm::CheckPoint();
+  ShowFrame();
+}
+
+void BM_FirstKeyOfSession(benchmark::State& state, FirstKey first, int records) {
+  const fs::path previous = fs::current_path();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path folder = LoadMixedPicture(records);
+    pxm::UseDisplay(std::make_unique<FrameSink>());
+    state.ResumeTiming();
+    RunFirstKey(first);
+    state.PauseTiming();
+    EndSession(previous, folder);
+    state.ResumeTiming();
+  }
+}
+
+const bool kFirstKeyBenchmarks = [] {
+  const std::pair<const char*, FirstKey> kinds[] = {{"F2", FirstKey::F2},
+                                                    {"p", FirstKey::Fill},
+                                                    {"F1Return", FirstKey::HelpReturn},
+                                                    {"F3Esc", FirstKey::MenuEsc},
+                                                    {"CtrlZ", FirstKey::TakeBack}};
+  for (int records : {1000, 1000000}) {
+    for (const auto& [name, first] : kinds) {
+      benchmark::RegisterBenchmark(
+          ("BM_FirstKeyOfSession/" + std::string(name) + "/" + std::to_string(records)).c_str(), BM_FirstKeyOfSession,
+          first, records)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(records > 1000 ? 1 : 20)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
+// Take-backs in a row, from the end of a new session's work file: the time of
+// the take-backs around each depth given (the median of nine, from the key to
+// the frame), the slowest of them all, the packed and whole kept screens'
+// bytes, and the peak memory of the process after the last take-back.
+namespace {
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_TakeBacksInARow(benchmark::State& state, int records, std::vector<int> depths) {
+  const fs::path previous = fs::current_path();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path folder = LoadMixedPicture(records);
+    pxm::UseDisplay(std::make_unique<FrameSink>());
+    const int last = depths.back();
+    std::vector<std::vector<double>> around(depths.size());
+    double slowest = 0;
+    for (int depth = 1; depth <= last; ++depth) {
+      const auto start = std::chrono::steady_clock::now();
+      DispatchTyped(pxm::key::kCtrlZ);
+      ShowFrame();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, ms);
+      for (std::size_t i = 0; i < depths.size(); ++i) {
+        if (std::abs(depth - depths[i]) <= 4) around[i].push_back(ms);
+      }
+    }
+    state.counters["slowest_ms"] = slowest;
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+      state.counters["ms_at_" + std::to_string(depths[i])] = MedianOf(around[i]);
+    }
+    state.counters["kept_MiB"] = static_cast<double>(pxm::KeptScreenBytes()) / (1 << 20);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_RSS_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    EndSession(previous, folder);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(BM_TakeBacksInARow, 1000, 1000, std::vector<int>{5, 500, 995})->Iterations(1);
+BENCHMARK_CAPTURE(BM_TakeBacksInARow, 1000000, 1000000, std::vector<int>{5, 1601, 16961, 20000})->Iterations(1);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // blank screen, W3's 10,000 circles (nearly incompressible) and W4's boxes and
 // fills, each written into a folder of its own; and the same circles written into
 // a folder that already holds 10,000 files, as a batch of renders into one folder
-// does, which must cost no more than into an empty one.
+// does, which must cost no more than into an empty one. Last, the thumbnail of
+// a 10 MB picture of nothing but fills that each cover the whole screen, which
+// its replay budget ends within two seconds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "bench_folder.h"
+#include "exporter/thumbnail.h"
 #include "images/png_writer.h"
 #include "picture/channels.h"
 #include "picture/header.h"
@@ -67,3 +70,27 @@ BENCHMARK(BM_WritePngBlank)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WritePngW3Circles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WritePngW4Fills)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WritePngBesideTenThousandFiles)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Fills at (1, 1) in colours 1 and 2 by turns: each one covers the screen.
+void WriteScreenFills(const std::string& path, long long bytes) {
+  PictureWriter out(path, 12);
+  for (long long i = 0, written = 0; written < bytes; ++i, written += 12) out.Fill(1, 1, 1 + static_cast<int>(i % 2));
+}
+
+void BM_ThumbnailOfTenMegabytesOfFills(benchmark::State& state) {
+  BenchFolder here("thumbnail");
+  const std::string picture = (here.path() / "FUELL.PXM").string();
+  WriteScreenFills(picture, 10'000'000);
+  const std::string png = (here.path() / "FUELL.png").string();
+  for (auto _ : state) {
+    if (pxm::ExportThumbnail(picture, png, 256).result != pxm::ExportResult::kWritten) {
+      state.SkipWithError("thumbnail not written");
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ThumbnailOfTenMegabytesOfFills)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

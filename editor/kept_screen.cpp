@@ -22,15 +22,19 @@
 // A long replay also keeps checkpoints: the screen after every few thousand
 // records near the end of the file, where a take-back cuts, so that the redraw
 // after it replays from the last checkpoint before the cut rather than from the
-// first record.
+// first record. Further back, over the whole file, it keeps a packed screen
+// every few ten thousand records, so that take-backs however deep replay no
+// more than that from the nearest one.
 #include "editor/kept_screen.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/kept_screen_testing.h"
 #include "picture/renderer.h"
 #include "services/screen.h"
 
@@ -66,11 +70,21 @@ struct KeptScreen {
 // those out.
 constexpr long long kCheckpointRecords = 1024;
 constexpr std::size_t kCheckpoints = 16;
+// Records between the packed checkpoints over the whole file: their replay
+// takes a few milliseconds.
+constexpr long long kSparseRecords = 32768;
+
+CheckpointSpacing& Spacing() {
+  static CheckpointSpacing spacing{kCheckpointRecords, kSparseRecords};
+  return spacing;
+}
 constexpr std::size_t kCheckpointsBeforeTakeBacks = 2;
 
 struct KeptScreens {
   std::array<KeptScreen, 2> screens;
   std::array<KeptScreen, kCheckpoints> checkpoints;
+  // In the order of their stops.
+  std::vector<KeptScreen> sparse;
   std::size_t checkpointsUsed = kCheckpointsBeforeTakeBacks;
   unsigned long long uses = 0;
 };
@@ -84,6 +98,7 @@ template <typename Visit>
 void ForEachKept(Visit visit) {
   for (KeptScreen& kept : Kept().screens) visit(kept);
   for (KeptScreen& kept : Kept().checkpoints) visit(kept);
+  for (KeptScreen& kept : Kept().sparse) visit(kept);
 }
 
 // True when the file is the kept one with nothing added but the editor's records.
@@ -197,21 +212,44 @@ void KeepCheckpoint(const FileIdentity& file, long long recordsStart, int firstL
   KeepScreenAt(*slot, file, recordsStart, firstLine, stop, false);
 }
 
-// Replays channel 1 to its end, keeping checkpoints on the way once the end is
-// near: the records left are estimated from the bytes per record so far.
-// True when it stopped at an "end" record.
+// The packed checkpoints of this start past the replay's position were kept
+// for an older replay, or lie where the file no longer fits them: they go, and
+// the replay keeps new ones as it passes.
+void DropSparseFrom(long long stop) {
+  std::vector<KeptScreen>& sparse = Kept().sparse;
+  std::erase_if(sparse,
+                [stop](const KeptScreen& kept) { return !kept.valid || (SameStart(kept) && kept.stop > stop); });
+}
+
+void KeepSparseCheckpoint(const FileIdentity& file, long long recordsStart, int firstLine) {
+  if (ChangedWhileRead(file)) return;
+  KeptScreen kept;
+  KeepScreenAt(kept, file, recordsStart, firstLine, ChannelOffset(1), false);
+  if (!kept.valid) return;
+  kept.screen.Pack();
+  Kept().sparse.push_back(std::move(kept));
+}
+
+// Replays channel 1 to its end, keeping checkpoints on the way: packed ones at
+// every kSparseRecords records, and whole ones once the end is near, the
+// records left estimated from the bytes per record so far. True when it
+// stopped at an "end" record.
 bool ReplayWithCheckpoints(const FileIdentity& file, long long recordsStart, int firstLine) {
   const long long from = ChannelOffset(1);
+  const bool keepsCheckpoints = SoftKeysShown();
+  if (keepsCheckpoints) DropSparseFrom(from - recordsStart);
   long long replayed = 0;
   for (;;) {
-    const ReplayStop stop = RenderRecordsFor(1, editor.record, kCheckpointRecords);
+    const CheckpointSpacing spacing = Spacing();
+    const ReplayStop stop = RenderRecordsFor(1, editor.record, spacing.near);
     if (stop != ReplayStop::CountReached) return stop == ReplayStop::EndRecord;
-    replayed += kCheckpointRecords;
-    if (!SoftKeysShown()) continue;
+    replayed += spacing.near;
+    if (!keepsCheckpoints) continue;
+    if (replayed % spacing.far == 0) KeepSparseCheckpoint(file, recordsStart, firstLine);
     const long long at = ChannelOffset(1);
     const double recordsLeft = static_cast<double>(file.size - at) * static_cast<double>(replayed) /
                                static_cast<double>(std::max(1LL, at - from));
-    if (recordsLeft <= static_cast<double>(kCheckpointRecords * static_cast<long long>(Kept().checkpointsUsed))) {
+    if (recordsLeft <= static_cast<double>(spacing.near * static_cast<long long>(Kept().checkpointsUsed))) {
       KeepCheckpoint(file, recordsStart, firstLine);
     }
   }
@@ -287,10 +325,21 @@ long long KeptRecordStartBefore(int channel, long long recordsStart, long long o
   return found;
 }
 
+void UseCheckpointSpacing(const CheckpointSpacing& spacing) { Spacing() = spacing; }
+
 void KeepCheckpointsForTakeBacks() { Kept().checkpointsUsed = kCheckpoints; }
 
 void ForgetKeptScreens() {
   ForEachKept([](KeptScreen& kept) { kept.valid = false; });
+  Kept().sparse.clear();
+}
+
+std::size_t KeptScreenBytes() {
+  std::size_t bytes = 0;
+  ForEachKept([&bytes](const KeptScreen& kept) {
+    if (kept.valid) bytes += kept.screen.PixelBytes();
+  });
+  return bytes;
 }
 
 }  // namespace pxm

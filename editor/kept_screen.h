@@ -2,6 +2,8 @@
 // replays only the records added since.
 #pragma once
 
+#include <cstddef>
+
 #include "picture/channels.h"
 
 namespace pxm {
@@ -52,5 +54,8 @@ void KeepCheckpointsForTakeBacks();
 
 // Drops every kept screen: the next redraw replays the whole work file.
 void ForgetKeptScreens();
+
+// The bytes the pixels of the kept screens take, packed ones as packed.
+std::size_t KeptScreenBytes();
 
 }  // namespace pxm

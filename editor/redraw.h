@@ -10,4 +10,12 @@ namespace pxm {
 // status line and the marker or preview. The F2 command.
 void RedrawPicture();
 
+// The load replayed the picture with the soft-key line hidden, as the help and
+// the menu redraw it; F2, the fill and a take-back redraw with it shown. Replays
+// the work file once as they would, only to keep that screen, and puts back
+// the screen and the editor state as they were: the first of those keys then
+// replays nothing. A replay the soft-key line refuses keeps nothing; the key
+// itself then meets the refusal. A file that fails ends in the error report.
+void ReplayAheadForFirstRedraw();
+
 }  // namespace pxm

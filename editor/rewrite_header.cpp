@@ -55,7 +55,13 @@ void RewriteHeader() {
   WriteNewHeader();
   rewrite.recordsStart = ChannelOffset(1);
   CheckPoint();
-  CopyLines();
+  // The records of the editor's own work file go across in the kernel.
+  const bool own = IsOwnWorkFile(1);
+  if (own) {
+    CopyChannelBytes(1, 2);
+  } else {
+    CopyLines();
+  }
   rewrite.wholeFileCopied = ChannelOffset(1) == rewrite.from.size;
   CloseChannel(1);
   CloseChannel(2);
@@ -64,6 +70,11 @@ void RewriteHeader() {
   CheckPoint();
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   rewrite.to = ChannelFileIdentity(1);
+  if (own && KeepsLinesWhole(editor.title) && KeepsLinesWhole(editor.description)) {
+    NoteOwnWorkFile();
+  } else {
+    ForgetOwnWorkFile();
+  }
   // The records pass through unchanged, so the screens kept for them still hold.
   KeepScreensAcrossCopy(rewrite);
   editor.isSaved = 0;

@@ -155,6 +155,7 @@ void TakeBackRecord() {
     starts.pop_back();
     RecordsCut done = cut;
     done.after = ChannelFileIdentity(1);
+    KeepOwnWorkFileAcrossCut(done.before, done.after);
     NoteFile(records, done.after);
     KeepScreensAcrossCut(done);
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor_state.h"
@@ -11,6 +12,7 @@
 #include "editor/kept_screen.h"
 #include "editor/key_loop.h"
 #include "editor/own_files.h"
+#include "editor/redraw.h"
 #include "editor/undo_redo.h"
 #include "files/file_backup.h"
 #include "files/file_lock.h"
@@ -64,6 +66,30 @@ void DropBackupThatIsTheWorkFile(const FileLock& lock, const std::string& backup
 bool HoldsRecords(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && info.st_size > 0;
+}
+
+struct OwnWorkFile {
+  bool known = false;
+  FileIdentity file;
+  long long appendedMark = 0;  // AppendedTo(file).bytes at that time
+};
+
+OwnWorkFile& Own() {
+  static OwnWorkFile own;
+  return own;
+}
+
+void NoteOwn(const FileIdentity& file) { Own() = {true, file, AppendedTo(file).bytes}; }
+
+// The file noted, grown only by what the editor appended since, and last
+// written when the editor last wrote it.
+bool OnlyOwnAdditions(const FileIdentity& now) {
+  const OwnWorkFile& own = Own();
+  if (!own.known || !now.SameFile(own.file)) return false;
+  const Appended appended = AppendedTo(now);
+  const long long added = appended.bytes - own.appendedMark;
+  const long long lastWritten = added == 0 ? own.file.modifiedNs : appended.modifiedNs;
+  return now.size == own.file.size + added && now.modifiedNs == lastWritten;
 }
 
 // Where the whole records of the picture end before line failedLine (from 1),
@@ -153,8 +179,26 @@ void PrepareEditing() {
   OpenChannel(1, editor.workFileName, ChannelMode::Append, NameFrom::kProgram);
   // The screen the load replayed stands for the work file's records too.
   copy.to = ChannelFileIdentity(1);
+  NoteOwnWorkFile();
   KeepScreensAcrossCopy(copy);
+  ReplayAheadForFirstRedraw();
 }
+
+void NoteOwnWorkFile() { NoteOwn(ChannelFileIdentity(1)); }
+
+void ForgetOwnWorkFile() { Own() = {}; }
+
+void KeepOwnWorkFileAcrossCut(const FileIdentity& before, const FileIdentity& after) {
+  if (OnlyOwnAdditions(before)) {
+    NoteOwn(after);
+  } else {
+    ForgetOwnWorkFile();
+  }
+}
+
+bool IsOwnWorkFile(int channel) { return OnlyOwnAdditions(ChannelFileIdentity(channel)); }
+
+bool KeepsLinesWhole(std::string_view line) { return line.find_first_of("\r\n\x1A") == std::string_view::npos; }
 
 void ReleaseWorkFileLock() {
   WorkFileLock().Release();
@@ -173,7 +217,11 @@ void CopyLines() { CopyWholeLines(1, 2, editor.lineBuffer); }
 void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
   OpenChannel(1, from.name, ChannelMode::Input, from.nameFrom);
   OpenChannel(2, to.name, ChannelMode::Output, to.nameFrom);
-  CopyLines();
+  if (IsOwnWorkFile(1)) {
+    CopyChannelBytes(1, 2);
+  } else {
+    CopyLines();
+  }
   CloseChannel(1);
   CloseChannel(2);
 }

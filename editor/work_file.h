@@ -40,6 +40,21 @@ enum class SourceLines { kAsRead, kWrittenWhole };
 // Copies from over the work file (editor.workFileName) as CopyFileLines does,
 // under the work file's lock: error 55 when another editor holds it.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines = SourceLines::kAsRead);
+// The work file as the editor made it: its lines are what a line copy of it
+// writes, so a copy of it byte for byte, in the kernel, writes the same. Noted
+// once the editor has made it (channel 1 holds it for appending); it stays
+// the editor's own while only the editor appends to it or cuts it at a line
+// start, and is forgotten when a header line it wrote holds bytes a line read
+// would end at or stop at.
+void NoteOwnWorkFile();
+void ForgetOwnWorkFile();
+void KeepOwnWorkFileAcrossCut(const FileIdentity& before, const FileIdentity& after);
+// True when the file open on channel is the work file as the editor made it.
+bool IsOwnWorkFile(int channel);
+// Whether a line written into the work file keeps it the editor's own: no CR,
+// LF or byte 0x1A in it.
+bool KeepsLinesWhole(std::string_view line);
+
 // Gives the locks up, as the end of the program does (for the benchmarks, which
 // start the editor again and again in one process).
 void ReleaseWorkFileLock();

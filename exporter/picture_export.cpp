@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "images/png_writer.h"
 #include "picture/channels.h"
@@ -35,12 +36,19 @@ ExportOutcome CheckPictureVersion(const std::string& picturePath) {
   return {ExportResult::kForeign};
 }
 
-ExportOutcome ReplayPicture(const std::string& picturePath) {
+namespace {
+
+ExportOutcome ReplayPictureFor(const std::string& picturePath,
+                               std::optional<std::chrono::steady_clock::duration> budget) {
   RecordVariables record;
   try {
     ExportOutcome checked = CheckPictureVersion(picturePath);
     if (checked.result != ExportResult::kWritten) return checked;
-    ReplayPictureFile(kPictureChannel, {picturePath}, record);
+    if (budget) {
+      ReplayPictureFileWithin(kPictureChannel, {picturePath}, record, *budget);
+    } else {
+      ReplayPictureFile(kPictureChannel, {picturePath}, record);
+    }
     CloseAllChannels();
   } catch (const RuntimeError& error) {
     ExportOutcome failure = PictureFailure(error.code(), record);
@@ -51,6 +59,14 @@ ExportOutcome ReplayPicture(const std::string& picturePath) {
     return {ExportResult::kOutOfMemory, kOutOfMemory};
   }
   return {};
+}
+
+}  // namespace
+
+ExportOutcome ReplayPicture(const std::string& picturePath) { return ReplayPictureFor(picturePath, std::nullopt); }
+
+ExportOutcome ReplayPictureWithin(const std::string& picturePath, std::chrono::steady_clock::duration budget) {
+  return ReplayPictureFor(picturePath, budget);
 }
 
 ExportOutcome ExportPicturePng(const std::string& picturePath, const std::string& pngPath, int scale, FileRole role) {

@@ -3,6 +3,7 @@
 // failure in the same words.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "files/file_replacement.h"
@@ -33,6 +34,9 @@ struct ExportOutcome {
 // Checks the picture's first line and replays it onto the screen; every channel
 // is closed again, whatever happened.
 ExportOutcome ReplayPicture(const std::string& picturePath);
+// ReplayPicture that draws no longer than budget: past it the screen shows what
+// was drawn so far, as a picture replayed to the end would.
+ExportOutcome ReplayPictureWithin(const std::string& picturePath, std::chrono::steady_clock::duration budget);
 
 // ReplayPicture, then the screen written to pngPath (kStandardOutputName: to
 // standard output).

@@ -64,7 +64,10 @@ RgbPicture ReduceFrame(const Frame& frame, int size) {
 }
 
 ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string& pngPath, int size) {
-  ExportOutcome replayed = ReplayPicture(picturePath);
+  // A file manager waits for its thumbnails: a picture that takes long to draw
+  // shows what its first records drew.
+  constexpr std::chrono::milliseconds kReplayBudget{1500};
+  ExportOutcome replayed = ReplayPictureWithin(picturePath, kReplayBudget);
   if (replayed.result != ExportResult::kWritten) return replayed;
   const RgbPicture thumbnail = ReduceFrame(CurrentFrame(), size);
   // A file manager makes the output file itself and reads the thumbnail from

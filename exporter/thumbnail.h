@@ -26,7 +26,9 @@ RgbPicture ReduceFrame(const Frame& frame, int size);
 
 // Checks and replays the picture as ExportPicturePng does and writes its
 // reduction to pngPath ("-": standard output) as an RGB PNG; an existing
-// pngPath is written into, keeping the file its caller made.
+// pngPath is written into, keeping the file its caller made. The replay stops
+// after a second and a half: a picture that takes longer shows what its first
+// records drew, so the thumbnail is done within two seconds whatever the file.
 ExportOutcome ExportThumbnail(const std::string& picturePath, const std::string& pngPath, int size);
 
 // The middle square of the picture as a monitor shows it, reduced to size x

@@ -80,6 +80,7 @@ class FileReplacement {
   // is not followed and may not be replaced).
   int Begin(const std::string& path, FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
   int descriptor() const { return fd_; }
+  FileRole role() const { return role_; }
   // The file replaced, with the links followed that from allows.
   const std::string& target() const { return target_; }
   // Syncs, closes and puts the new file in place. Returns 0 or the code; after a

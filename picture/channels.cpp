@@ -361,14 +361,25 @@ namespace {
 
 // Copies up to 1 GiB from file to file in the kernel. The browser's file system
 // has no such copy and says so as a kernel without it would.
-ssize_t KernelCopy(int from, int to) {
+// A file to be synced is copied a few megabytes at a time, each piece handed
+// to the disk as soon as it is copied, so that the sync at its end waits only
+// for the last ones.
+constexpr std::size_t kKernelCopyPiece = std::size_t{8} << 20;
+
+ssize_t KernelCopy(int from, int to, bool startWriting) {
 #ifdef __EMSCRIPTEN__
   static_cast<void>(from);
   static_cast<void>(to);
+  static_cast<void>(startWriting);
   errno = ENOSYS;
   return -1;
 #else
-  return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+  if (!startWriting) return ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+  const off_t at = ::lseek(to, 0, SEEK_CUR);
+  const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kKernelCopyPiece, 0);
+  // Only a hint: the sync at the end makes sure of every byte.
+  if (copied > 0 && at >= 0) ::sync_file_range(to, at, copied, SYNC_FILE_RANGE_WRITE);
+  return copied;
 #endif
 }
 
@@ -383,10 +394,11 @@ void CopyChannelBytes(int from, int to) {
   source.pos = source.end;
   detail::FlushOutput(target);
   bool kernelCopies = true;
+  const bool startWriting = target.replacement != nullptr && target.replacement->role() != FileRole::kScratch;
   while (!source.sourceDone) {
     ssize_t copied = -1;
     if (kernelCopies) {
-      copied = KernelCopy(source.fd, target.fd);
+      copied = KernelCopy(source.fd, target.fd, startWriting);
       // Files on two file systems, or a kernel or file system without it: the
       // bytes go through the block instead.
       if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {

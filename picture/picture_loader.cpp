@@ -35,4 +35,18 @@ PictureHeader ReplayPictureFile(int channel, const PictureFile& file, RecordVari
   return header;
 }
 
+bool ReplayPictureFileWithin(int channel, const PictureFile& file, RecordVariables& record,
+                             std::chrono::steady_clock::duration budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  const PictureHeader header = OpenPicture(channel, file);
+  EnterPictureMode(header.screenMode);
+  // No record takes long (a fill covers the screen once at most), so a few at
+  // a time overrun the budget by little.
+  constexpr long long kRecordsBetweenLooks = 16;
+  while (RenderRecordsFor(channel, record, kRecordsBetweenLooks) == ReplayStop::CountReached) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+  return true;
+}
+
 }  // namespace pxm

@@ -4,6 +4,7 @@
 // a time, since it shows screens of its own between them.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,9 @@ void EnterPictureMode(float screenMode);
 // mode and replays every record. The channel stays open so that its line count
 // tells where an error struck; the caller closes it.
 PictureHeader ReplayPictureFile(int channel, const PictureFile& file, RecordVariables& record);
+// ReplayPictureFile that stops once the replay has taken budget, leaving on the
+// screen what it drew so far. True when it replayed to the end.
+bool ReplayPictureFileWithin(int channel, const PictureFile& file, RecordVariables& record,
+                             std::chrono::steady_clock::duration budget);
 
 }  // namespace pxm

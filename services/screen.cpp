@@ -273,9 +273,73 @@ ScreenCopy::~ScreenCopy() = default;
 ScreenCopy::ScreenCopy(ScreenCopy&&) noexcept = default;
 ScreenCopy& ScreenCopy::operator=(ScreenCopy&&) noexcept = default;
 
+namespace {
+
+// PackBits: a count byte n below 128 is followed by n + 1 bytes as they are;
+// one of 129 or more by one byte that stands 257 - n times.
+void PackRuns(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to) {
+  to.clear();
+  std::size_t at = 0;
+  const std::size_t size = from.size();
+  while (at < size) {
+    std::size_t run = 1;
+    while (at + run < size && run < 128 && from[at + run] == from[at]) ++run;
+    if (run >= 3) {
+      to.push_back(static_cast<std::uint8_t>(257 - run));
+      to.push_back(from[at]);
+      at += run;
+      continue;
+    }
+    // Bytes as they are, up to the next run of three.
+    std::size_t literal = 0;
+    while (at + literal < size && literal < 128) {
+      const std::size_t i = at + literal;
+      if (i + 2 < size && from[i] == from[i + 1] && from[i] == from[i + 2]) break;
+      ++literal;
+    }
+    to.push_back(static_cast<std::uint8_t>(literal - 1));
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+              from.begin() + static_cast<std::ptrdiff_t>(at + literal));
+    at += literal;
+  }
+  to.shrink_to_fit();
+}
+
+void UnpackRuns(const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to, std::size_t size) {
+  to.resize(size);
+  std::uint8_t* out = to.data();
+  for (std::size_t at = 0; at < from.size();) {
+    const std::uint8_t count = from[at++];
+    if (count < 128) {
+      std::memcpy(out, &from[at], count + 1u);
+      out += count + 1u;
+      at += count + 1u;
+    } else {
+      std::memset(out, from[at++], 257u - count);
+      out += 257u - count;
+    }
+  }
+}
+
+}  // namespace
+
 void ScreenCopy::Take() {
   if (!state_) state_ = std::make_unique<ScreenState>();
   *state_ = State();
+  std::vector<std::uint8_t>().swap(packed_);
+  unpackedSize_ = 0;
+}
+
+void ScreenCopy::Pack() {
+  if (!state_ || unpackedSize_ != 0) return;
+  unpackedSize_ = state_->pixels.size();
+  PackRuns(state_->pixels, packed_);
+  std::vector<std::uint8_t>().swap(state_->pixels);
+}
+
+std::size_t ScreenCopy::PixelBytes() const {
+  if (!state_) return 0;
+  return unpackedSize_ != 0 ? packed_.size() : state_->pixels.size();
 }
 
 // The soft-key line is the program's, not the picture's: its labels and whether
@@ -286,7 +350,15 @@ void ScreenCopy::PutBack() const {
   std::string labels[kSoftKeyCount];
   std::move(std::begin(s.softKeyLabels), std::end(s.softKeyLabels), std::begin(labels));
   const bool shown = s.softKeysShown;
-  s = *state_;
+  if (unpackedSize_ != 0) {
+    // The pixels come from the packed runs, into the screen's own memory.
+    std::vector<std::uint8_t> pixels = std::move(s.pixels);
+    s = *state_;
+    s.pixels = std::move(pixels);
+    UnpackRuns(packed_, s.pixels, unpackedSize_);
+  } else {
+    s = *state_;
+  }
   std::move(std::begin(labels), std::end(labels), std::begin(s.softKeyLabels));
   s.softKeysShown = shown;
   s.version = version;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pxm {
 
@@ -100,6 +101,12 @@ class ScreenCopy {
 
   // Copies the current screen, reusing the memory of an earlier copy.
   void Take();
+  // Packs the copy's pixels (runs of one colour as one count), for a copy kept
+  // long among many; PutBack unpacks them. A new Take unpacks nothing: it
+  // copies anew.
+  void Pack();
+  // The bytes the copy's pixels take.
+  std::size_t PixelBytes() const;
   // Makes the copy the current screen again; the soft-key labels and whether
   // the line is shown stay as they are.
   void PutBack() const;
@@ -112,6 +119,8 @@ class ScreenCopy {
 
  private:
   std::unique_ptr<detail::ScreenState> state_;
+  std::vector<std::uint8_t> packed_;
+  std::size_t unpackedSize_ = 0;
 };
 
 // Counts every change of the picture, so a presenter can skip unchanged frames.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/file_replacement_testing.h"
+#include "files/temporary_names.h"
 #include "picture/fields.h"
 #include "picture/record_writer.h"
 #include "program/program_end.h"
@@ -165,6 +166,17 @@ TEST_F(ChannelsTest, OutputReplacesTheTargetOnlyWhenClosed) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A run cut off while it writes target with named temporaries leaves one behind.
+void LeaveTemporary(const char* target) {
+  InChild([&] {
+    UseNamedTemporariesOnly(true);
+    OpenChannel(1, target, ChannelMode::Output);
+    WriteTextLine(1, "cut off");
+    ::_exit(0);
+    return 0;
+  });
+}
+
 // A kill between a new file's two names leaves it as ".NAME.XXXXXX"; the next
 // replacement of that target removes it, and nothing of other targets.
 TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
@@ -185,22 +197,12 @@ TEST_F(ChannelsTest, NextReplacementRemovesStaleTemporariesOfItsTarget) {
 // name; the next replacement of their target removes them where they are the
 // user's own plain files, and never a copy kept beside a file written in place.
 TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
-  // A run cut off while it writes with named temporaries leaves one behind.
-  auto leaveTemporary = [](const char* target) {
-    InChild([&] {
-      UseNamedTemporariesOnly(true);
-      OpenChannel(1, target, ChannelMode::Output);
-      WriteTextLine(1, "cut off");
-      ::_exit(0);
-      return 0;
-    });
-  };
-  leaveTemporary("HAUS.PXM");
+  LeaveTemporary("HAUS.PXM");
   ASSERT_EQ(HiddenNames(".").size(), 1u);
   const std::string stale = HiddenNames(".")[0];
   EXPECT_EQ(stale.size(), 20u);
   EXPECT_TRUE(stale.starts_with(".pxm-")) << stale;
-  leaveTemporary("BILD.PXM");
+  LeaveTemporary("BILD.PXM");
   std::vector<std::string> kept;
   for (const std::string& name : HiddenNames(".")) {
     if (name != stale) kept.push_back(name);
@@ -230,6 +232,27 @@ TEST_F(ChannelsTest, NextReplacementRemovesOnlyTheUsersOwnStaleTemporaries) {
   EXPECT_EQ(ReadFileBytes("HAUS.PXM"), "new\r\n");
   EXPECT_FALSE(fs::exists(stale));
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(name))) << name;
+}
+
+// A batch's outputs look for no stale temporaries one by one: the batch removes
+// those of all its targets in one look at its start, and nothing else.
+TEST_F(ChannelsTest, BatchRemovesTheStaleTemporariesOfAllItsOutputsAtOnce) {
+  for (const char* target : {"A.png", "B.png", "C.png"}) LeaveTemporary(target);
+  const std::vector<std::string> left = HiddenNames(".");
+  ASSERT_EQ(left.size(), 3u);
+  WriteFileBytes(".A.png.a1B2c3", "stale\r\n");
+  OpenChannel(1, "A.png", ChannelMode::Output, NameFrom::kUser, FileRole::kBatchOutput);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_EQ(HiddenNames(".").size(), 4u) << "a batch output looked for stale temporaries";
+  RemoveStaleTemporariesOf(".", {"A.png", "B.png"});
+  // C.png is no output of this batch: its temporary stays.
+  const std::vector<std::string> kept = HiddenNames(".");
+  ASSERT_EQ(kept.size(), 1u);
+  OpenChannel(1, "C.png", ChannelMode::Output);
+  WriteTextLine(1, "new");
+  CloseChannel(1);
+  EXPECT_TRUE(HiddenNames(".").empty()) << kept[0] << " was not C.png's";
 }
 
 TEST_F(ChannelsTest, OutputThroughALinkReplacesTheFileItNames) {

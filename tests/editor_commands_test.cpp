@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,35 @@ TEST_F(EditorCommandsTest, QuickSaveMakesThePictureFileTheWorkFile) {
   Keys("{F5} ");
   EXPECT_EQ(ReadFileBytes("BILD.PXM"), saved);
   EXPECT_EQ(ReadFileBytes("NEWLINE.DAT"), saved + CrLfLines({"set", " 1 ", " 0 ", " 1 "}));
+}
+
+// The editor's own work file is copied byte for byte; one that another program
+// wrote to is copied line by line, as it always was: a line without CR LF gains
+// one and nothing after a byte 0x1A goes across.
+TEST_F(EditorCommandsTest, QuickSaveCopiesLinesOfAWorkFileWrittenFromOutside) {
+  struct OutsideCase {
+    const char* name;
+    std::string appended;
+    std::string saved;  // what the picture file gains over the work file before
+  };
+  const std::vector<OutsideCase> cases = {
+      // An LF alone ends no line: the four are one, which gains its CR LF.
+      {"lines ending in LF", "set\n 1 \n 2 \n 3 \n", "set\n 1 \n 2 \n 3 \n\r\n"},
+      {"a byte 0x1A", "set\r\n 1 \r\n 2 \x1A 3 \r\n", CrLfLines({"set", " 1 ", " 2 "})},
+      {"a last line without its end", "set\r\n 1 \r\n 2 \r\n 3 ", CrLfLines({"set", " 1 ", " 2 ", " 3 "})},
+  };
+  for (const OutsideCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    LoadEmpty();
+    Keys(" ");
+    const std::string before = ReadFileBytes("NEWLINE.DAT");
+    {
+      std::ofstream out("NEWLINE.DAT", std::ios::binary | std::ios::app);
+      out << row.appended;
+    }
+    Keys("{F5}");
+    EXPECT_EQ(ReadFileBytes("BILD.PXM"), before + row.saved);
+  }
 }
 
 TEST_F(EditorCommandsTest, MenuShowsItsTwelveLines) {

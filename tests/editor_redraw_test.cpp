@@ -27,9 +27,11 @@
 #include "picture/channels.h"
 #include "picture/header.h"
 #include "picture/renderer.h"
+#include "services/errors.h"
 #include "services/rounding.h"
 #include "services/screen.h"
 #include "tests/support/editor.h"
+#include "tests/support/errors.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 
@@ -253,6 +255,24 @@ TEST_F(EditorRedrawTest, SessionsShowTheSameAtEveryKeyAsWithWholeReplays) {
     for (std::size_t key = 0; key < kept.size(); ++key) {
       ASSERT_EQ(kept[key], whole[key]) << "before key " << key;
     }
+  }
+}
+
+// The start replays the work file ahead for F2, with the soft-key line shown,
+// which refuses a text on its own row: the start goes on, the help's redraw
+// (the line hidden) shows the picture, and F2 itself meets the refusal.
+TEST_F(EditorRedrawTest, TextOnTheSoftKeyRowIsRefusedOnlyByTheRedrawThatShowsTheLine) {
+  struct LastRow {
+    const char* mode;
+    const char* row;
+  };
+  for (const LastRow& last : {LastRow{"12", " 30 "}, LastRow{"13", " 25 "}}) {
+    SCOPED_TRACE(std::string("mode ") + last.mode);
+    const std::string picture =
+        PictureHeaderBytes("Bild", last.mode) + kRecords + CrLfLines({"t", last.row, " 1 ", " 14 ", "Unten"});
+    EXPECT_EQ(ErrorOf([&] { Load(picture); }), 0);
+    EXPECT_EQ(ErrorOf([&] { Keys("{F1}x"); }), 0);
+    EXPECT_EQ(ErrorOf([&] { Keys("{F2}"); }), kIllegalFunctionCall);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/kept_screen.h"
+#include "editor/kept_screen_testing.h"
 #include "tests/support/editor.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
@@ -133,7 +134,9 @@ TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
 }
 
 // Thousands of records, so that the redraws after the take-backs start from the
-// screens kept part way through earlier replays, and past the first of them.
+// screens kept part way through earlier replays, and past the first of them;
+// with checkpoints close together also past all the whole ones near the end,
+// from the packed ones further back.
 // The records of a seeded picture's bytes, counted by their keyword lines.
 int SeededRecords(const std::string& bytes) {
   int records = 0;
@@ -155,31 +158,40 @@ TEST_F(EditorUndoTest, LongTakeBacksShowTheRecordsLeft) {
     EditorState state = {};
     ShownScreen shown = {};
   };
-  for (int mode : {12, 13}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
-    Load(SeededPicture(41, mode, 2500));
-    const std::string loaded = ReadFileBytes("NEWLINE.DAT");
-    std::vector<Step> steps = {{"{Ctrl+Z}", 2499},
-                               {"{Ctrl+Z 40}", 2459},
-                               {"{Ctrl+Z 500}", 1959},
-                               {"{Ctrl+Y 300}", 2259},
-                               {"{Right 9} {Ctrl+Z 1300}", 960},
-                               {"{Ctrl+Z 50}", 910}};
-    for (Step& step : steps) {
-      Keys(step.keys);
-      step.work = ReadFileBytes("NEWLINE.DAT");
-      step.state = editor;
-      step.shown = Shown();
-    }
-    for (const Step& step : steps) {
-      SCOPED_TRACE(step.keys);
-      EXPECT_EQ(SeededRecords(step.work), step.records);
-      EXPECT_EQ(loaded.compare(0, step.work.size(), step.work), 0) << "not a prefix of the loaded records";
-      WriteFileBytes("NEWLINE.DAT", step.work);
-      const ShownScreen expected = ScreenOfUnchangedSession(step.state);
-      EXPECT_TRUE(step.shown == expected) << Difference(expected, step.shown);
+  struct Spacing {
+    const char* name;
+    CheckpointSpacing spacing;
+  };
+  const Spacing spacings[] = {{"as the editor keeps them", {1024, 32768}}, {"close together", {16, 64}}};
+  for (const auto& [spacingName, spacing] : spacings) {
+    for (int mode : {12, 13}) {
+      SCOPED_TRACE(std::string(spacingName) + ", mode " + std::to_string(mode));
+      UseCheckpointSpacing(spacing);
+      Load(SeededPicture(41, mode, 2500));
+      const std::string loaded = ReadFileBytes("NEWLINE.DAT");
+      std::vector<Step> steps = {{"{Ctrl+Z}", 2499},
+                                 {"{Ctrl+Z 40}", 2459},
+                                 {"{Ctrl+Z 500}", 1959},
+                                 {"{Ctrl+Y 300}", 2259},
+                                 {"{Right 9} {Ctrl+Z 1300}", 960},
+                                 {"{Ctrl+Z 50}", 910}};
+      for (Step& step : steps) {
+        Keys(step.keys);
+        step.work = ReadFileBytes("NEWLINE.DAT");
+        step.state = editor;
+        step.shown = Shown();
+      }
+      for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        EXPECT_EQ(SeededRecords(step.work), step.records);
+        EXPECT_EQ(loaded.compare(0, step.work.size(), step.work), 0) << "not a prefix of the loaded records";
+        WriteFileBytes("NEWLINE.DAT", step.work);
+        const ShownScreen expected = ScreenOfUnchangedSession(step.state);
+        EXPECT_TRUE(step.shown == expected) << Difference(expected, step.shown);
+      }
     }
   }
+  UseCheckpointSpacing(spacings[0].spacing);
 }
 
 }  // namespace

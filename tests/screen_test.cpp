@@ -457,3 +457,45 @@ TEST(Font, BoxLinesReachTheEdgesTheirArmsPointTo) {
 
 }  // namespace
 }  // namespace pxm
+
+namespace pxm {
+namespace {
+
+// A packed copy comes back pixel for pixel, whatever its runs: long ones, ones
+// of two, a byte alone, stretches that never repeat, a run at the very end.
+TEST_F(ScreenTest, PackedCopyComesBackWhole) {
+  struct PackCase {
+    const char* name;
+    std::uint8_t (*pixel)(std::size_t at);
+  };
+  const PackCase cases[] = {
+      {"one colour", [](std::size_t) -> std::uint8_t { return 3; }},
+      {"runs of two", [](std::size_t at) -> std::uint8_t { return static_cast<std::uint8_t>(at / 2 % 16); }},
+      {"never the same twice", [](std::size_t at) -> std::uint8_t { return static_cast<std::uint8_t>(at % 16); }},
+      {"runs of 127 to 131",
+       [](std::size_t at) -> std::uint8_t { return static_cast<std::uint8_t>(at / (127 + at / 5000 % 5) % 16); }},
+      {"runs of three among single bytes",
+       [](std::size_t at) -> std::uint8_t { return static_cast<std::uint8_t>(at % 7 < 3 ? 9 : at % 16); }},
+  };
+  for (int mode : {12, 13}) {
+    for (const PackCase& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
+      Reset(mode);
+      std::span<std::uint8_t> pixels = ScreenPixels();
+      const std::uint8_t top = mode == 12 ? 15 : 255;
+      for (std::size_t at = 0; at < pixels.size(); ++at) pixels[at] = std::min(row.pixel(at), top);
+      const std::vector<std::uint8_t> drawn(pixels.begin(), pixels.end());
+      ScreenCopy copy;
+      copy.Take();
+      copy.Pack();
+      EXPECT_LT(copy.PixelBytes(), drawn.size() + drawn.size() / 64);
+      SetScreenMode(mode == 12 ? 13 : 12);
+      copy.PutBack();
+      ASSERT_EQ(CurrentScreenMode(), mode);
+      EXPECT_TRUE(std::ranges::equal(ScreenPixels(), drawn));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pxm
