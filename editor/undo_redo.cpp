@@ -64,12 +64,19 @@ void NoteFile(RecordStarts& records, const FileIdentity& file) {
   records.known = true;
 }
 
+// The errors the replay raises on a line it refuses; any other is a file that
+// cannot be read.
+bool RefusedLine(int code) { return code == kInputPastEndOfFile || code == kOutOfStringSpace || code == kOverflow; }
+
 void ReadStarts(int channel, std::vector<long long>& starts, long long until = std::numeric_limits<long long>::max()) {
   try {
     ReadRecordStarts(channel, starts, until);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& error) {
     // Lines the replay would refuse, behind an "end" record where it never
-    // reads: from the record they begin on to the end they go back as one.
+    // reads: from the record they begin on to the end they go back as one. A
+    // failed read is no end of the records: the starts found before it would
+    // send the cut back too far, so the error goes on before anything is cut.
+    if (!RefusedLine(error.code())) throw;
   }
 }
 
