@@ -50,15 +50,15 @@ void MoveByArrow() {
   const bool horizontal = pressed == key::kLeft || pressed == key::kRight;
   const float delta = (pressed == key::kLeft || pressed == key::kUp) ? -step : step;
 
-  if (editor.toolMode == 1 && editor.lineStage == 2) {
+  if (editor.toolMode == kLineTool && editor.lineStage == kStageMoving) {
     if (horizontal) {
       MoveTogether(delta, editor.cursorX, &editor.endX);
     } else {
       MoveTogether(delta, editor.cursorY, &editor.endY);
     }
-  } else if (editor.toolMode == 2 && editor.circleStage == 2) {
+  } else if (editor.toolMode == kCircleTool && editor.circleStage == kStageMoving) {
     MoveTogether(delta, horizontal ? editor.endX : editor.endY);
-  } else if (editor.toolMode == 2) {
+  } else if (editor.toolMode == kCircleTool) {
     // Up makes the circle larger.
     if (!horizontal) ChangeRadius(-delta);
   } else {

@@ -72,6 +72,19 @@ struct EditorState {
   float oldScreenMode = 0;
 };
 
+// The values of toolMode: no tool (the cursor alone), the line tool, the circle
+// tool.
+constexpr float kNoTool = 0;
+constexpr float kLineTool = 1;
+constexpr float kCircleTool = 2;
+
+// The stages of lineStage and circleStage: not begun; the figure being shaped
+// (the line's free end follows the cursor, the circle's radius is sized); the
+// whole figure being moved.
+constexpr float kStageNotBegun = 0;
+constexpr float kStageShaping = 1;
+constexpr float kStageMoving = 2;
+
 // The one instance of the run.
 extern EditorState editor;
 

@@ -2,6 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/status_line.h"
+#include "editor/tool_stages.h"
 #include "editor/undo_redo.h"
 #include "picture/renderer.h"
 #include "services/drawing.h"
@@ -21,21 +22,8 @@ void RecordLine() {
 }  // namespace
 
 void AdvanceLineTool() {
-  editor.isSaved = 0;
-  editor.statusDirty = 1;
-  if (editor.lineStage == 0) {
-    editor.toolMode = 1;
-    editor.endX = editor.cursorX;
-    editor.endY = editor.cursorY;
-    editor.nextStage = 1;
-  } else if (editor.lineStage == 1) {
-    editor.nextStage = 2;
-  } else if (editor.lineStage == 2) {
-    RecordLine();
-    editor.toolMode = 0;
-    editor.nextStage = 0;
-  }
-  editor.lineStage = editor.nextStage;
+  AdvanceToolStage(
+      editor.lineStage, kLineTool, [] {}, RecordLine);
 }
 
 void ToggleBox() {

@@ -23,10 +23,11 @@ void AppendModeTokens(std::string& tokens) {
   if (editor.drawModeOn == 1) tokens += " DRW";
   if (editor.quickMoveOn == 1) tokens += " QMV";
   if (editor.isSaved == 0) tokens += " SAV";
-  if (editor.toolMode == 1) tokens += " LIN";
-  if (editor.toolMode == 1 && editor.lineStage == 2) tokens += "MV";
-  if (editor.toolMode == 2) tokens += " CIR";
-  if (editor.toolMode == 2 && editor.circleStage == 1) tokens += " RAD: " + ShownNumber(editor.radius);
+  if (editor.toolMode == kLineTool) tokens += " LIN";
+  if (editor.toolMode == kLineTool && editor.lineStage == kStageMoving) tokens += "MV";
+  if (editor.toolMode == kCircleTool) tokens += " CIR";
+  if (editor.toolMode == kCircleTool && editor.circleStage == kStageShaping)
+    tokens += " RAD: " + ShownNumber(editor.radius);
   if (editor.boxFlag == "j") tokens += " B";
   if (editor.fillFlag == "j") tokens += "F";
 }
@@ -63,11 +64,11 @@ void BlankStatusRow() {
 void RefreshStatus() {
   editor.statusDirty = 0;
   if (editor.statusLineOn == 1) WriteStatusLine();
-  if (editor.toolMode == 0) {
+  if (editor.toolMode == kNoTool) {
     DrawCursorMarker();
-  } else if (editor.toolMode == 1) {
+  } else if (editor.toolMode == kLineTool) {
     DrawLinePreview();
-  } else if (editor.toolMode == 2) {
+  } else if (editor.toolMode == kCircleTool) {
     DrawCirclePreview();
   }
 }

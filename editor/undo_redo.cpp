@@ -64,12 +64,19 @@ void NoteFile(RecordStarts& records, const FileIdentity& file) {
   records.known = true;
 }
 
+// The errors the replay raises on a line it refuses; any other is a file that
+// cannot be read.
+bool RefusedLine(int code) { return code == kInputPastEndOfFile || code == kOutOfStringSpace || code == kOverflow; }
+
 void ReadStarts(int channel, std::vector<long long>& starts, long long until = std::numeric_limits<long long>::max()) {
   try {
     ReadRecordStarts(channel, starts, until);
-  } catch (const RuntimeError&) {
+  } catch (const RuntimeError& error) {
     // Lines the replay would refuse, behind an "end" record where it never
-    // reads: from the record they begin on to the end they go back as one.
+    // reads: from the record they begin on to the end they go back as one. A
+    // failed read is no end of the records: the starts found before it would
+    // send the cut back too far, so the error goes on before anything is cut.
+    if (!RefusedLine(error.code())) throw;
   }
 }
 
@@ -108,9 +115,9 @@ bool StartsLine(int channel, long long offset, long long recordsStart) {
 }
 
 void CancelTool() {
-  editor.toolMode = 0;
-  editor.lineStage = 0;
-  editor.circleStage = 0;
+  editor.toolMode = kNoTool;
+  editor.lineStage = kStageNotBegun;
+  editor.circleStage = kStageNotBegun;
   // The preview is no record: the redraw takes it off the screen.
   RedrawPicture();
 }
@@ -118,7 +125,7 @@ void CancelTool() {
 }  // namespace
 
 void TakeBackRecord() {
-  if (editor.toolMode != 0) {
+  if (editor.toolMode != kNoTool) {
     CancelTool();
     return;
   }

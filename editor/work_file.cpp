@@ -139,7 +139,7 @@ bool CopyWholeRecordsAgain(const ChannelFile& from, int failedLine) {
 }
 
 void AssignStartingValues() {
-  editor.toolMode = 0;
+  editor.toolMode = kNoTool;
   editor.statusDirty = 1;
   editor.isSaved = 1;
   editor.quickMoveLength = 5;

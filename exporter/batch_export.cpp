@@ -167,6 +167,106 @@ bool ReadReport(int fd, Report& report) {
   return true;
 }
 
+// The parent's side of the reports: each picture counted once, a failure told
+// as it comes, the progress line kept.
+class Reports {
+ public:
+  Reports(const std::vector<std::string>& pictures, const std::vector<std::string>& outputs)
+      : pictures_(pictures),
+        outputs_(outputs),
+        progress_(static_cast<int>(pictures.size())),
+        reported_(pictures.size(), false) {}
+
+  void Take(const Report& report) {
+    const std::size_t i = static_cast<std::size_t>(report.index);
+    if (report.index < 0 || i >= reported_.size() || reported_[i]) return;
+    reported_[i] = true;
+    if (report.result != ExportResult::kWritten) {
+      Fail(OutcomeMessage({report.result, report.code, report.line}, pictures_[i], outputs_[i]));
+    }
+    progress_.Done();
+  }
+
+  // A worker that died took the picture it was drawing with it.
+  void FailUnreported() {
+    for (std::size_t i = 0; i < reported_.size(); ++i) {
+      if (!reported_[i]) Fail("pxrender: " + pictures_[i] + ": nicht gezeichnet, der Vorgang wurde abgebrochen\n");
+    }
+  }
+
+  void Fail(const std::string& message) {
+    ++failures_;
+    progress_.Failure(message);
+  }
+
+  // The batch's exit status.
+  int Finish() {
+    progress_.Finish();
+    return failures_ == 0 ? 0 : 1;
+  }
+
+ private:
+  const std::vector<std::string>& pictures_;
+  const std::vector<std::string>& outputs_;
+  Progress progress_;
+  std::vector<bool> reported_;
+  int failures_ = 0;
+};
+
+// Draws the pictures in jobs worker processes and takes their reports until the
+// last worker has ended. False, said on standard error, when the workers'
+// counter or pipe could not be made.
+bool ExportInWorkers(const std::vector<std::string>& pictures, const std::vector<std::string>& outputs, int scale,
+                     int jobs, Reports& reports) {
+  // The counter lives in memory the workers share with each other.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  int reportPipe[2];
+  if (shared == MAP_FAILED || ::pipe2(reportPipe, O_CLOEXEC) != 0) {
+    std::cerr << "pxrender: " << ErrorText(ErrorCodeFromErrno(errno)) << "\n";
+    return false;
+  }
+  auto* next = new (shared) std::atomic<int>(0);
+  std::cout.flush();
+  std::cerr.flush();
+  std::vector<pid_t> workers;
+  const pid_t parent = ::getpid();
+  for (int w = 0; w < jobs; ++w) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(reportPipe[0]);
+      RunWorker(pictures, outputs, scale, *next, reportPipe[1], parent);
+    }
+    if (pid < 0) break;
+    workers.push_back(pid);
+  }
+  ::close(reportPipe[1]);
+  if (workers.empty()) {
+    // No worker could be started: the pictures are drawn here instead.
+    const int count = static_cast<int>(pictures.size());
+    for (int index = next->fetch_add(1); index < count; index = next->fetch_add(1)) {
+      reports.Take(ExportOne(pictures, outputs, index, scale));
+    }
+  }
+  Report report{};
+  while (ReadReport(reportPipe[0], report)) reports.Take(report);
+  ::close(reportPipe[0]);
+  for (pid_t pid : workers) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::munmap(shared, sizeof(std::atomic<int>));
+  return true;
+}
+
+// One syncfs puts every PNG of the batch on the disk.
+void SyncFolder(const std::string& folder, Reports& reports) {
+  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0 || ::syncfs(folderFd) != 0) {
+    reports.Fail("pxrender: " + ErrorText(ErrorCodeFromErrno(errno)) + " beim Schreiben nach " + folder + "\n");
+  }
+  if (folderFd >= 0) ::close(folderFd);
+}
+
 }  // namespace
 
 int DefaultJobs() {
@@ -203,76 +303,15 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
 
   const int count = static_cast<int>(pictures.size());
   jobs = std::clamp(jobs, 1, count);
-  Progress progress(count);
-  std::vector<bool> reported(pictures.size(), false);
-  int failures = 0;
-  auto take = [&](const Report& report) {
-    if (report.index < 0 || report.index >= count || reported[static_cast<std::size_t>(report.index)]) return;
-    reported[static_cast<std::size_t>(report.index)] = true;
-    const std::size_t i = static_cast<std::size_t>(report.index);
-    if (report.result != ExportResult::kWritten) {
-      ++failures;
-      progress.Failure(OutcomeMessage({report.result, report.code, report.line}, pictures[i], outputs[i]));
-    }
-    progress.Done();
-  };
-
+  Reports reports(pictures, outputs);
   if (jobs == 1) {
-    for (int index = 0; index < count; ++index) take(ExportOne(pictures, outputs, index, scale));
-  } else {
-    // The counter lives in memory the workers share with each other.
-    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int reportPipe[2];
-    if (shared == MAP_FAILED || ::pipe2(reportPipe, O_CLOEXEC) != 0) {
-      std::cerr << "pxrender: " << ErrorText(ErrorCodeFromErrno(errno)) << "\n";
-      return 1;
-    }
-    auto* next = new (shared) std::atomic<int>(0);
-    std::cout.flush();
-    std::cerr.flush();
-    std::vector<pid_t> workers;
-    const pid_t parent = ::getpid();
-    for (int w = 0; w < jobs; ++w) {
-      pid_t pid = ::fork();
-      if (pid == 0) {
-        ::close(reportPipe[0]);
-        RunWorker(pictures, outputs, scale, *next, reportPipe[1], parent);
-      }
-      if (pid < 0) break;
-      workers.push_back(pid);
-    }
-    ::close(reportPipe[1]);
-    if (workers.empty()) {
-      // No worker could be started: the pictures are drawn here instead.
-      for (int index = next->fetch_add(1); index < count; index = next->fetch_add(1)) {
-        take(ExportOne(pictures, outputs, index, scale));
-      }
-    }
-    Report report{};
-    while (ReadReport(reportPipe[0], report)) take(report);
-    ::close(reportPipe[0]);
-    for (pid_t pid : workers) {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-    ::munmap(shared, sizeof(std::atomic<int>));
+    for (int index = 0; index < count; ++index) reports.Take(ExportOne(pictures, outputs, index, scale));
+  } else if (!ExportInWorkers(pictures, outputs, scale, jobs, reports)) {
+    return 1;
   }
-  // A worker that died took the picture it was drawing with it.
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    if (!reported[i]) {
-      ++failures;
-      progress.Failure("pxrender: " + pictures[i] + ": nicht gezeichnet, der Vorgang wurde abgebrochen\n");
-    }
-  }
-
-  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0 || ::syncfs(folderFd) != 0) {
-    progress.Failure("pxrender: " + ErrorText(ErrorCodeFromErrno(errno)) + " beim Schreiben nach " + folder + "\n");
-    ++failures;
-  }
-  if (folderFd >= 0) ::close(folderFd);
-  progress.Finish();
-  return failures == 0 ? 0 : 1;
+  reports.FailUnreported();
+  SyncFolder(folder, reports);
+  return reports.Finish();
 }
 
 }  // namespace pxm

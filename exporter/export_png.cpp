@@ -4,9 +4,11 @@
 // memory alone.
 #include "exporter/export_png.h"
 
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -42,14 +44,10 @@ constexpr std::string_view kUsage =
     "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n"
     "        pxrender --thumbnail GRÖSSE BILD.PXM AUSGABE\n";
 
-constexpr std::string_view kHelp =
-    "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n"
-    "\n"
-    "Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]\n"
-    "        pxrender --outdir ORDNER [-j N] [--scale N] BILD.PXM...\n"
-    "        pxrender BILD.PXM AUSGABE.gif --timelapse [--frames N] [--seconds S] [--scale N] [-j N]\n"
-    "        pxrender --thumbnail GRÖSSE BILD.PXM AUSGABE\n"
-    "\n"
+// The help is the title, the usage and these details.
+constexpr std::string_view kHelpTitle = "pxrender – wandelt ein Pixmora-Bild in eine PNG-Datei um.\n";
+
+constexpr std::string_view kHelpDetails =
     "Das Bild wird wie im Editor aus seinen Einträgen aufgebaut, in seinem eigenen\n"
     "Bildschirmmodus und mit denselben Zeichenroutinen, und in der Größe des Modus\n"
     "mit den genauen Farben seiner Palette gespeichert (Modus 12: 640×480,\n"
@@ -89,9 +87,53 @@ constexpr std::string_view kHelp =
     "vorhandene AUSGABE.png unverändert, und es bleibt keine halb geschriebene\n"
     "Datei zurück.\n";
 
+// The options as getopt_long hands them back: the short ones by their letter,
+// the others by a code above every character.
+enum Option : int {
+  kHelp = 'h',
+  kJobs = 'j',
+  kVersion = 256,
+  kScale,
+  kThumbnail,
+  kTimelapse,
+  kFrames,
+  kSeconds,
+  kOutdir,
+};
+
+// One rule for each option: the name a user types, whether a value follows,
+// and for a value the range a whole number must lie in and the message for a
+// value missing or out of the rule.
+struct OptionRule {
+  Option option;
+  std::string_view name;
+  bool takesValue = false;
+  int lowest = 0;
+  int highest = 0;
+  std::string_view missingValue = {};
+  std::string_view badValue = {};
+};
+
+constexpr OptionRule kOptionRules[] = {
+    {kHelp, "--help"},
+    {kVersion, "--version"},
+    {kScale, "--scale", true, 1, kMaxScale, "--scale braucht eine Zahl", "--scale nimmt eine ganze Zahl von 1 bis 8"},
+    {kThumbnail, "--thumbnail", true, kMinThumbnailSize, kMaxThumbnailSize,
+     "--thumbnail nimmt eine ganze Zahl von 1 bis 2048", "--thumbnail nimmt eine ganze Zahl von 1 bis 2048"},
+    {kTimelapse, "--timelapse"},
+    {kFrames, "--frames", true, 1, kMaxFrames, "--frames nimmt eine ganze Zahl von 1 bis 100000",
+     "--frames nimmt eine ganze Zahl von 1 bis 100000"},
+    {kSeconds, "--seconds", true, 0, 0, "--seconds nimmt eine Zahl über 0 bis 3600",
+     "--seconds nimmt eine Zahl über 0 bis 3600"},
+    {kOutdir, "--outdir", true, 0, 0, "--outdir braucht einen Ordner", "--outdir braucht einen Ordner"},
+    {kJobs, "-j", true, 1, kMaxJobs, "-j nimmt eine ganze Zahl von 1 bis 1024",
+     "-j nimmt eine ganze Zahl von 1 bis 1024"},
+};
+
 struct Arguments {
   std::string picturePath;
-  std::string pngPath;
+  // The PNG, the timelapse's GIF or the thumbnail; "-" is standard output.
+  std::string outputPath;
   int scale = kNativeSize;
   bool timelapse = false;
   TimelapseOptions timelapseOptions;
@@ -101,6 +143,11 @@ struct Arguments {
   int jobs = DefaultJobs();
   // A thumbnail of this size when above 0.
   int thumbnailSize = 0;
+  // The arguments that are no options, in their order.
+  std::vector<std::string> positional;
+  bool framesOrSecondsGiven = false;
+  bool jobsGiven = false;
+  bool scaleGiven = false;
 };
 
 int UsageError(std::string_view problem) {
@@ -120,30 +167,100 @@ bool ParseSeconds(std::string_view text, double& seconds) {
   return failure == std::errc() && stop == end && seconds > 0 && seconds <= kMaxSeconds;
 }
 
-// "--name VALUE" or "--name=VALUE"; false when the value is missing.
-bool OptionValue(int argc, char** argv, int& i, std::string_view name, std::string_view& value) {
-  std::string_view argument = argv[i];
-  if (argument == name) {
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
-  } else {
-    value = argument.substr(name.size() + 1);
+const OptionRule* RuleOf(int option) {
+  for (const OptionRule& rule : kOptionRules) {
+    if (rule.option == option) return &rule;
   }
-  return true;
+  return nullptr;
 }
 
-bool IsOption(std::string_view argument, std::string_view name) {
-  return argument == name ||
-         (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '=');
+// getopt_long takes a long option by any unambiguous start of its name and a
+// short one inside a group ("-hx"); pxrender takes only the whole word, "-h" alone,
+// and -j with its number joined or apart, so anything else is refused by name.
+bool WrittenWhole(std::string_view argument, const OptionRule& rule) {
+  if (rule.option == kJobs) return true;
+  if (rule.option == kHelp && argument == "-h") return true;
+  return argument == rule.name ||
+         (rule.takesValue && argument.starts_with(rule.name) && argument[rule.name.size()] == '=');
+}
+
+// Stores the value of an option that takes one; false when the value breaks its rule.
+bool TakeValue(const OptionRule& rule, std::string_view value, Arguments& arguments) {
+  switch (rule.option) {
+    case kScale: arguments.scaleGiven = true; return ParseWhole(value, arguments.scale, rule.lowest, rule.highest);
+    case kThumbnail: return ParseWhole(value, arguments.thumbnailSize, rule.lowest, rule.highest);
+    case kFrames:
+      arguments.framesOrSecondsGiven = true;
+      return ParseWhole(value, arguments.timelapseOptions.frames, rule.lowest, rule.highest);
+    case kSeconds:
+      arguments.framesOrSecondsGiven = true;
+      return ParseSeconds(value, arguments.timelapseOptions.seconds);
+    case kOutdir: arguments.outputFolder = value; return !value.empty();
+    case kJobs: arguments.jobsGiven = true; return ParseWhole(value, arguments.jobs, rule.lowest, rule.highest);
+    default: return false;
+  }
+}
+
+// Reads the options and collects the other arguments, in their order. Returns
+// -1 when the call goes on, otherwise the exit status (after --help or
+// --version, or a refused option).
+int ReadOptions(int argc, char** argv, Arguments& arguments) {
+  std::vector<option> longOptions;
+  for (const OptionRule& rule : kOptionRules) {
+    if (rule.name.starts_with("--")) {
+      longOptions.push_back(
+          {rule.name.data() + 2, rule.takesValue ? required_argument : no_argument, nullptr, rule.option});
+    }
+  }
+  longOptions.push_back({});
+  // "-": every argument that is no option comes back in its place (as 1), so the
+  // order of the messages is the order of the arguments, whatever POSIXLY_CORRECT
+  // says; ":": a missing value comes back as ':' rather than as '?'.
+  constexpr const char* kShortOptions = "-:hj:";
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    // Every option is taken or refused from the start of its argument, so the
+    // argument being read is always the one at optind.
+    const int next = std::max(optind, 1);
+    const std::string_view argument = next < argc ? argv[next] : "";
+    const int option = getopt_long(argc, argv, kShortOptions, longOptions.data(), nullptr);
+    if (option == -1) break;
+    if (option == 1) {
+      arguments.positional.emplace_back(optarg);
+      continue;
+    }
+    const OptionRule* rule = RuleOf(option == ':' ? optopt : option);
+    if (option == '?' || rule == nullptr || !WrittenWhole(argument, *rule)) {
+      return UsageError("unbekannte Option " + std::string(argument));
+    }
+    if (option == ':') return UsageError(rule->missingValue);
+    if (rule->option == kHelp) {
+      std::cout << kHelpTitle << "\n" << kUsage << "\n" << kHelpDetails;
+      return 0;
+    }
+    if (rule->option == kVersion) {
+      PrintVersion("pxrender");
+      return 0;
+    }
+    if (rule->option == kTimelapse) {
+      arguments.timelapse = true;
+    } else if (!TakeValue(*rule, optarg, arguments)) {
+      return UsageError(rule->badValue);
+    }
+  }
+  // After "--" every argument is a name.
+  for (int i = optind; i < argc; ++i) arguments.positional.emplace_back(argv[i]);
+  return -1;
 }
 
 // True when both paths name one existing file, also through a link or a second
-// name: the PNG written there would replace the picture it was drawn from.
-bool SameFile(const std::string& picturePath, const std::string& pngPath) {
+// name: the output written there would replace the picture it was drawn from.
+bool SameFile(const std::string& picturePath, const std::string& outputPath) {
   struct stat picture {};
-  struct stat png {};
-  return ::stat(picturePath.c_str(), &picture) == 0 && ::stat(pngPath.c_str(), &png) == 0 &&
-         picture.st_dev == png.st_dev && picture.st_ino == png.st_ino;
+  struct stat output {};
+  return ::stat(picturePath.c_str(), &picture) == 0 && ::stat(outputPath.c_str(), &output) == 0 &&
+         picture.st_dev == output.st_dev && picture.st_ino == output.st_ino;
 }
 
 std::string LowerCaseExtension(std::string_view path) {
@@ -177,81 +294,20 @@ int CheckOutputName(const std::string& path, bool timelapse) {
   return UsageError(path + ": unbekanntes Format; die Ausgabe muss auf .png enden (mit --timelapse auf .gif)");
 }
 
-// Returns -1 when the arguments are complete, otherwise the exit status.
-int ParseArguments(int argc, char** argv, Arguments& arguments) {
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  bool framesOrSecondsGiven = false;
-  bool jobsGiven = false;
-  bool scaleGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (!optionsEnded && argument == "--version") {
-      PrintVersion("pxrender");
-      return 0;
-    }
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && IsOption(argument, "--scale")) {
-      std::string_view value;
-      if (!OptionValue(argc, argv, i, "--scale", value)) return UsageError("--scale braucht eine Zahl");
-      if (!ParseWhole(value, arguments.scale, 1, kMaxScale)) {
-        return UsageError("--scale nimmt eine ganze Zahl von 1 bis 8");
-      }
-      scaleGiven = true;
-    } else if (!optionsEnded && IsOption(argument, "--thumbnail")) {
-      std::string_view value;
-      if (!OptionValue(argc, argv, i, "--thumbnail", value) ||
-          !ParseWhole(value, arguments.thumbnailSize, kMinThumbnailSize, kMaxThumbnailSize)) {
-        return UsageError("--thumbnail nimmt eine ganze Zahl von 1 bis 2048");
-      }
-    } else if (!optionsEnded && argument == "--timelapse") {
-      arguments.timelapse = true;
-    } else if (!optionsEnded && IsOption(argument, "--frames")) {
-      std::string_view value;
-      if (!OptionValue(argc, argv, i, "--frames", value) ||
-          !ParseWhole(value, arguments.timelapseOptions.frames, 1, kMaxFrames)) {
-        return UsageError("--frames nimmt eine ganze Zahl von 1 bis 100000");
-      }
-      framesOrSecondsGiven = true;
-    } else if (!optionsEnded && IsOption(argument, "--seconds")) {
-      std::string_view value;
-      if (!OptionValue(argc, argv, i, "--seconds", value) || !ParseSeconds(value, arguments.timelapseOptions.seconds)) {
-        return UsageError("--seconds nimmt eine Zahl über 0 bis 3600");
-      }
-      framesOrSecondsGiven = true;
-    } else if (!optionsEnded && IsOption(argument, "--outdir")) {
-      std::string_view value;
-      if (!OptionValue(argc, argv, i, "--outdir", value) || value.empty()) {
-        return UsageError("--outdir braucht einen Ordner");
-      }
-      arguments.outputFolder = value;
-    } else if (!optionsEnded && argument.starts_with("-j")) {
-      // "-j N" or "-jN".
-      std::string_view value = argument.substr(2);
-      if (value.empty() && i + 1 < argc) value = argv[++i];
-      if (!ParseWhole(value, arguments.jobs, 1, kMaxJobs)) return UsageError("-j nimmt eine ganze Zahl von 1 bis 1024");
-      jobsGiven = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      return UsageError("unbekannte Option " + std::string(argument));
-    } else {
-      positional.emplace_back(argument);
-    }
-  }
-  if (framesOrSecondsGiven && !arguments.timelapse) {
+// Which run the options ask for (a thumbnail, a batch, a timelapse or a PNG) and
+// whether they and the names fit it. Returns -1 when they do, otherwise the exit
+// status.
+int CheckCall(Arguments& arguments) {
+  std::vector<std::string>& positional = arguments.positional;
+  if (arguments.framesOrSecondsGiven && !arguments.timelapse) {
     return UsageError("--frames und --seconds gehen nur mit --timelapse");
   }
   if (arguments.thumbnailSize > 0) {
-    if (arguments.timelapse || framesOrSecondsGiven || jobsGiven || scaleGiven || !arguments.outputFolder.empty()) {
+    if (arguments.timelapse || arguments.framesOrSecondsGiven || arguments.jobsGiven || arguments.scaleGiven ||
+        !arguments.outputFolder.empty()) {
       return UsageError("--thumbnail geht mit keiner anderen Option");
     }
     if (positional.size() != 2) return UsageError("--thumbnail braucht eine Bilddatei und eine Ausgabe");
-    arguments.picturePath = positional[0];
-    arguments.pngPath = positional[1];
   } else if (!arguments.outputFolder.empty()) {
     if (arguments.timelapse) return UsageError("--timelapse geht nicht mit --outdir");
     if (positional.empty()) return UsageError("Bilddateien fehlen");
@@ -260,29 +316,33 @@ int ParseArguments(int argc, char** argv, Arguments& arguments) {
   } else {
     if (positional.size() < 2) return UsageError("Bilddatei und PNG-Datei fehlen");
     if (positional.size() > 2) return UsageError("zu viele Argumente");
-    if (jobsGiven && !arguments.timelapse) return UsageError("-j geht nur mit --outdir oder --timelapse");
-    arguments.picturePath = positional[0];
-    arguments.pngPath = positional[1];
+    if (arguments.jobsGiven && !arguments.timelapse) return UsageError("-j geht nur mit --outdir oder --timelapse");
   }
-  if (arguments.pngPath != kStandardOutputName && SameFile(arguments.picturePath, arguments.pngPath)) {
+  arguments.picturePath = positional[0];
+  arguments.outputPath = positional[1];
+  if (arguments.outputPath != kStandardOutputName && SameFile(arguments.picturePath, arguments.outputPath)) {
     return UsageError(arguments.timelapse ? "die GIF-Datei würde die Bilddatei überschreiben"
                                           : "die PNG-Datei würde die Bilddatei überschreiben");
   }
   // A file manager hands the thumbnail a temporary name of its own choosing,
   // often without an extension, so only the other outputs are named by kind.
-  if (arguments.thumbnailSize == 0) {
-    if (int status = CheckOutputName(arguments.pngPath, arguments.timelapse); status >= 0) return status;
-  }
+  if (arguments.thumbnailSize == 0) return CheckOutputName(arguments.outputPath, arguments.timelapse);
   return -1;
+}
+
+// Returns -1 when the arguments are complete, otherwise the exit status.
+int ParseArguments(int argc, char** argv, Arguments& arguments) {
+  if (int status = ReadOptions(argc, argv, arguments); status >= 0) return status;
+  return CheckCall(arguments);
 }
 
 int RenderTimelapse(const Arguments& arguments) {
   TimelapseOptions options = arguments.timelapseOptions;
   options.scale = arguments.scale;
   options.threads = arguments.jobs;
-  const ExportOutcome outcome = ExportTimelapse(arguments.picturePath, arguments.pngPath, options);
+  const ExportOutcome outcome = ExportTimelapse(arguments.picturePath, arguments.outputPath, options);
   if (outcome.result == ExportResult::kWritten) return 0;
-  std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+  std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.outputPath);
   return 1;
 }
 
@@ -298,12 +358,12 @@ int RunPxrender(int argc, char** argv) {
     }
     if (arguments.timelapse) return RenderTimelapse(arguments);
     if (arguments.thumbnailSize > 0) {
-      ExportOutcome outcome = ExportThumbnail(arguments.picturePath, arguments.pngPath, arguments.thumbnailSize);
-      std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+      ExportOutcome outcome = ExportThumbnail(arguments.picturePath, arguments.outputPath, arguments.thumbnailSize);
+      std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.outputPath);
       return outcome.result == ExportResult::kWritten ? 0 : 1;
     }
-    ExportOutcome outcome = ExportPicturePng(arguments.picturePath, arguments.pngPath, arguments.scale);
-    std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.pngPath);
+    ExportOutcome outcome = ExportPicturePng(arguments.picturePath, arguments.outputPath, arguments.scale);
+    std::cerr << OutcomeMessage(outcome, arguments.picturePath, arguments.outputPath);
     return outcome.result == ExportResult::kWritten ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "pxrender: " << ErrorText(kOutOfMemory) << "\n";

@@ -93,9 +93,10 @@ else
   echo "check-desktop: appstreamcli is not installed, the AppStream metadata is not validated"
 fi
 
-# Every image the installed README links must stand beside it.
+# Every image the installed README shows must stand beside it (its links to the
+# developers' texts name the source tree, which is not installed).
 readme="$share/doc/pixmora/README.md"
-images="$(grep -o '](docs/[^)]*)' "$readme" | sed 's/^](//; s/)$//' | sort -u)"
+images="$(grep -o '!\[[^]]*\](docs/[^)]*)' "$readme" | sed 's/^.*](//; s/)$//' | sort -u)"
 [ -n "$images" ] || fail "the README shows no images"
 for image in $images; do
   [ -s "$share/doc/pixmora/$image" ] || fail "the README shows $image, which is not installed"

@@ -47,104 +47,101 @@ const char* BodyEnd(FieldForm form, const char* p, const char* end) {
   return cr != nullptr ? static_cast<const char*>(cr) : end;
 }
 
-}  // namespace
+// A decimal number's text taken apart, as positions in its field.
+struct DecimalParts {
+  bool negative = false;
+  // The whole digits after the leading zeros, and the fraction's digits.
+  std::size_t wholeStart = 0;
+  std::size_t wholeEnd = 0;
+  std::size_t fractionStart = 0;
+  std::size_t fractionEnd = 0;
+  // The whole digits' value, exact while there are at most nine of them.
+  std::uint32_t whole = 0;
+  long long exponent = 0;
+  // The characters of the number, exponent included.
+  std::size_t length = 0;
 
-ScannedNumber ScanNumber(std::string_view field) {
-  ScannedNumber number;
+  std::size_t WholeCount() const { return wholeEnd - wholeStart; }
+  std::size_t FractionCount() const { return fractionEnd - fractionStart; }
+};
+
+// Reads the sign, the whole digits and the fraction; false when there is no
+// digit at all, which is no number.
+bool ReadDigits(std::string_view field, DecimalParts& parts) {
   std::size_t i = 0;
   const std::size_t size = field.size();
-  bool negative = false;
   if (i < size && (field[i] == '+' || field[i] == '-')) {
-    negative = field[i] == '-';
+    parts.negative = field[i] == '-';
     ++i;
   }
   // Leading zeros carry no value; skipping them keeps the decimal exponent of
   // the first significant digit easy to find.
   const std::size_t digitsStart = i;
   while (i < size && field[i] == '0') ++i;
-  std::size_t wholeStart = i;
-  bool anyDigit = i > digitsStart;
-  // The whole digits' value, exact while there are at most nine of them.
-  std::uint32_t whole = 0;
+  const bool leadingZeros = i > digitsStart;
+  parts.wholeStart = i;
   while (i < size && IsDigit(field[i])) {
-    whole = whole * 10 + static_cast<std::uint32_t>(field[i] - '0');
+    parts.whole = parts.whole * 10 + static_cast<std::uint32_t>(field[i] - '0');
     ++i;
   }
-  std::size_t wholeEnd = i;
-  std::size_t fractionStart = i;
-  std::size_t fractionEnd = i;
+  parts.wholeEnd = i;
+  parts.fractionStart = i;
+  parts.fractionEnd = i;
   if (i < size && field[i] == '.') {
-    fractionStart = ++i;
+    parts.fractionStart = ++i;
     while (i < size && IsDigit(field[i])) ++i;
-    fractionEnd = i;
+    parts.fractionEnd = i;
   }
-  anyDigit = anyDigit || wholeEnd > wholeStart || fractionEnd > fractionStart;
-  if (!anyDigit) return number;
-  number.length = i;
+  parts.length = i;
+  return leadingZeros || parts.WholeCount() > 0 || parts.FractionCount() > 0;
+}
 
-  // An exponent counts only with at least one digit; it saturates far beyond any
-  // float so a runaway exponent cannot wrap around.
+// An exponent counts only with at least one digit; it saturates far beyond any
+// float so a runaway exponent cannot wrap around.
+void ReadExponent(std::string_view field, DecimalParts& parts) {
+  const std::size_t size = field.size();
+  std::size_t j = parts.length;
+  if (j >= size || (field[j] != 'E' && field[j] != 'e' && field[j] != 'D' && field[j] != 'd')) return;
+  ++j;
+  bool negative = false;
+  if (j < size && (field[j] == '+' || field[j] == '-')) {
+    negative = field[j] == '-';
+    ++j;
+  }
+  if (j >= size || !IsDigit(field[j])) return;
   long long exponent = 0;
-  if (i < size && (field[i] == 'E' || field[i] == 'e' || field[i] == 'D' || field[i] == 'd')) {
-    std::size_t j = i + 1;
-    bool exponentNegative = false;
-    if (j < size && (field[j] == '+' || field[j] == '-')) {
-      exponentNegative = field[j] == '-';
-      ++j;
-    }
-    if (j < size && IsDigit(field[j])) {
-      while (j < size && IsDigit(field[j])) {
-        if (exponent < 1000000000) exponent = exponent * 10 + (field[j] - '0');
-        ++j;
-      }
-      if (exponentNegative) exponent = -exponent;
-      number.length = j;
-    }
+  while (j < size && IsDigit(field[j])) {
+    if (exponent < 1000000000) exponent = exponent * 10 + (field[j] - '0');
+    ++j;
   }
+  parts.exponent = negative ? -exponent : exponent;
+  parts.length = j;
+}
 
-  const std::size_t wholeCount = wholeEnd - wholeStart;
-  const std::size_t fractionCount = fractionEnd - fractionStart;
-  // Whole numbers of up to nine digits, all that the records hold, convert
-  // exactly to an integer and from it correctly rounded; negating keeps "-0".
-  if (fractionCount == 0 && exponent == 0 && wholeCount <= 9) {
-    const float magnitude = static_cast<float>(whole);
-    number.value = negative ? -magnitude : magnitude;
-    return number;
+// The power of ten of the first significant digit, exponent included, to tell
+// an overflow from an underflow before and after the conversion; false when
+// every digit is a zero.
+bool FirstSignificantPower(std::string_view field, const DecimalParts& parts, long long& power) {
+  if (parts.WholeCount() > 0) {
+    power = static_cast<long long>(parts.WholeCount()) - 1 + parts.exponent;
+    return true;
   }
-
-  // Power of ten of the first significant digit, to tell an overflow from an
-  // underflow when the conversion reports the value out of range.
-  long long firstPower = 0;
-  bool allZero = true;
-  if (wholeEnd > wholeStart) {
-    firstPower = static_cast<long long>(wholeEnd - wholeStart) - 1;
-    allZero = false;
-  } else {
-    for (std::size_t k = fractionStart; k < fractionEnd; ++k) {
-      if (field[k] != '0') {
-        firstPower = -static_cast<long long>(k - fractionStart) - 1;
-        allZero = false;
-        break;
-      }
+  for (std::size_t k = parts.fractionStart; k < parts.fractionEnd; ++k) {
+    if (field[k] != '0') {
+      power = -static_cast<long long>(k - parts.fractionStart) - 1 + parts.exponent;
+      return true;
     }
   }
-  if (allZero) {
-    number.value = negative ? -0.0f : 0.0f;
-    return number;
-  }
-  firstPower += exponent;
-  if (firstPower > 39) {
-    number.tooLarge = true;
-    return number;
-  }
-  if (firstPower < -47) {
-    number.value = negative ? -0.0f : 0.0f;
-    return number;
-  }
+  return false;
+}
 
-  // The converter takes "digits[.digits]e<exp>", which is rebuilt here with the
-  // exponent already checked to be small.
-  // Short numbers, all that the programs write, are rebuilt on the stack.
+// Converts the digits, correctly rounded: the converter takes
+// "digits[.digits]e<exp>", which is rebuilt here with the exponent already
+// checked to be small. Short numbers, all that the programs write, are rebuilt
+// on the stack.
+void ConvertDigits(std::string_view field, const DecimalParts& parts, long long firstPower, ScannedNumber& number) {
+  const std::size_t wholeCount = parts.WholeCount();
+  const std::size_t fractionCount = parts.FractionCount();
   const std::size_t needed = wholeCount + fractionCount + 32;
   char local[96];
   std::string longText;
@@ -155,18 +152,18 @@ ScannedNumber ScanNumber(std::string_view field) {
   }
   char* out = text;
   if (wholeCount > 0) {
-    std::memcpy(out, field.data() + wholeStart, wholeCount);
+    std::memcpy(out, field.data() + parts.wholeStart, wholeCount);
     out += wholeCount;
   } else {
     *out++ = '0';
   }
   if (fractionCount > 0) {
     *out++ = '.';
-    std::memcpy(out, field.data() + fractionStart, fractionCount);
+    std::memcpy(out, field.data() + parts.fractionStart, fractionCount);
     out += fractionCount;
   }
   *out++ = 'e';
-  out = std::to_chars(out, text + needed, exponent).ptr;
+  out = std::to_chars(out, text + needed, parts.exponent).ptr;
 
   float value = 0.0f;
   const std::errc failure = FloatFromChars(text, out, value);
@@ -176,7 +173,40 @@ ScannedNumber ScanNumber(std::string_view field) {
   } else if (failure != std::errc() || std::isinf(value)) {
     number.tooLarge = true;
   }
-  number.value = negative ? -value : value;
+  number.value = parts.negative ? -value : value;
+}
+
+}  // namespace
+
+ScannedNumber ScanNumber(std::string_view field) {
+  ScannedNumber number;
+  DecimalParts parts;
+  if (!ReadDigits(field, parts)) return number;
+  ReadExponent(field, parts);
+  number.length = parts.length;
+  const float zero = parts.negative ? -0.0f : 0.0f;
+
+  // Whole numbers of up to nine digits, all that the records hold, convert
+  // exactly to an integer and from it correctly rounded; negating keeps "-0".
+  if (parts.FractionCount() == 0 && parts.exponent == 0 && parts.WholeCount() <= 9) {
+    const float magnitude = static_cast<float>(parts.whole);
+    number.value = parts.negative ? -magnitude : magnitude;
+    return number;
+  }
+  long long firstPower = 0;
+  if (!FirstSignificantPower(field, parts, firstPower)) {
+    number.value = zero;
+    return number;
+  }
+  if (firstPower > 39) {
+    number.tooLarge = true;
+    return number;
+  }
+  if (firstPower < -47) {
+    number.value = zero;
+    return number;
+  }
+  ConvertDigits(field, parts, firstPower, number);
   return number;
 }
 
@@ -212,89 +242,97 @@ const char* FieldScanner::Scan(const char* p, const char* end, bool last) {
 // The steps in the order a field passes them, each going on into the next; a
 // step that runs out of bytes before it is decided notes itself and returns, so
 // the next range resumes it.
-template <FieldForm kForm>
-const char* FieldScanner::ScanAs(const char* p, const char* end, bool last) {
-  const auto needMore = [&](Step step) {
-    step_ = step;
-    return end;
-  };
-  switch (step_) {
-    case Step::Blanks: {
-      while (p < end && *p == ' ') ++p;
-      if (p == end && !last) return needMore(Step::Blanks);
-      if (kForm == FieldForm::Text && p < end && *p == '"') {
-        ++p;
-        goto quoted;
-      }
-    }
-      [[fallthrough]];
-    case Step::Body: {
-      const char* stop = BodyEnd(kForm, p, end);
-      const char* kept = Keep(p, stop);
-      if (kept != stop) {
-        step_ = Step::Overflowed;
-        return kept;
-      }
-      p = stop;
-      if (p == end && !last) return needMore(Step::Body);
-      if (kForm == FieldForm::Text) {
-        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
-      }
-      // An unquoted text or a line stops at no blank, so the next step passes
-      // over nothing for them.
-      goto afterBody;
-    }
-    case Step::Quoted:
-    quoted : {
-      const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-      const char* stop = quote != nullptr ? static_cast<const char*>(quote) : end;
-      const char* kept = Keep(p, stop);
-      lineEnds_ += static_cast<int>(std::count(p, kept, '\r'));
-      if (kept != stop) {
-        step_ = Step::Overflowed;
-        return kept;
-      }
-      p = stop;
-      if (p == end) {
-        if (!last) return needMore(Step::Quoted);
-        quoteLeftOpen_ = true;
-        break;
-      }
-      ++p;
-    }
-      [[fallthrough]];
-    case Step::AfterBody:
-    afterBody:
-      while (p < end && *p == ' ') ++p;
-      if (p == end && !last) return needMore(Step::AfterBody);
-      if (p == end) break;
-      if (*p == ',') {
-        ending_ = Ending::Comma;
-        step_ = Step::Done;
-        return p + 1;
-      }
-      if (*p != '\r') {
-        ending_ = Ending::Other;
-        step_ = Step::Done;
-        return p;
-      }
-      ++p;
-      ++lineEnds_;
-      [[fallthrough]];
-    case Step::LineFeed:
-      if (p == end && !last) return needMore(Step::LineFeed);
-      if (p < end && *p == '\n') ++p;
-      ending_ = Ending::LineEnd;
-      step_ = Step::Done;
-      return p;
-    case Step::Done:
-    case Step::Overflowed: return p;
-  }
-  ending_ = Ending::EndOfBytes;
-  step_ = Step::Done;
-  return p;
+bool FieldScanner::Stop(Step step, const char*& p, const char* at) {
+  step_ = step;
+  p = at;
+  return false;
 }
 
+bool FieldScanner::EndField(Ending ending, const char*& p, const char* at) {
+  ending_ = ending;
+  return Stop(Step::Done, p, at);
+}
+
+template <FieldForm kForm>
+bool FieldScanner::SkipBlanks(const char*& p, const char* end, bool last) {
+  while (p < end && *p == ' ') ++p;
+  if (p == end && !last) return Stop(Step::Blanks, p, end);
+  if (kForm == FieldForm::Text && p < end && *p == '"') {
+    ++p;
+    step_ = Step::Quoted;
+  } else {
+    step_ = Step::Body;
+  }
+  return true;
+}
+
+template <FieldForm kForm>
+bool FieldScanner::ReadBody(const char*& p, const char* end, bool last) {
+  const char* stop = BodyEnd(kForm, p, end);
+  const char* kept = Keep(p, stop);
+  if (kept != stop) return Stop(Step::Overflowed, p, kept);
+  p = stop;
+  if (p == end && !last) return Stop(Step::Body, p, end);
+  if (kForm == FieldForm::Text) {
+    while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+  }
+  // An unquoted text or a line stops at no blank, so the next step passes over
+  // nothing for them.
+  step_ = Step::AfterBody;
+  return true;
+}
+
+bool FieldScanner::ReadQuoted(const char*& p, const char* end, bool last) {
+  const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+  const char* stop = quote != nullptr ? static_cast<const char*>(quote) : end;
+  const char* kept = Keep(p, stop);
+  lineEnds_ += static_cast<int>(std::count(p, kept, '\r'));
+  if (kept != stop) return Stop(Step::Overflowed, p, kept);
+  if (stop == end) {
+    if (!last) return Stop(Step::Quoted, p, end);
+    quoteLeftOpen_ = true;
+    return EndField(Ending::EndOfBytes, p, end);
+  }
+  p = stop + 1;
+  step_ = Step::AfterBody;
+  return true;
+}
+
+bool FieldScanner::ReadEnding(const char*& p, const char* end, bool last) {
+  while (p < end && *p == ' ') ++p;
+  if (p == end) return last ? EndField(Ending::EndOfBytes, p, end) : Stop(Step::AfterBody, p, end);
+  if (*p == ',') return EndField(Ending::Comma, p, p + 1);
+  if (*p != '\r') return EndField(Ending::Other, p, p);
+  ++p;
+  ++lineEnds_;
+  step_ = Step::LineFeed;
+  return true;
+}
+
+bool FieldScanner::ReadLineFeed(const char*& p, const char* end, bool last) {
+  if (p == end && !last) return Stop(Step::LineFeed, p, end);
+  return EndField(Ending::LineEnd, p, p < end && *p == '\n' ? p + 1 : p);
+}
+
+// Each step reads on from p and either goes on to the next step it has set, or
+// stops with p where reading stopped: the field done or overflowed, or the
+// bytes used up with more to come, the step to resume kept.
+template <FieldForm kForm>
+const char* FieldScanner::ScanAs(const char* p, const char* end, bool last) {
+  for (;;) {
+    bool goesOn = false;
+    switch (step_) {
+      case Step::Blanks: goesOn = SkipBlanks<kForm>(p, end, last); break;
+      case Step::Body: goesOn = ReadBody<kForm>(p, end, last); break;
+      case Step::Quoted: goesOn = ReadQuoted(p, end, last); break;
+      case Step::AfterBody: goesOn = ReadEnding(p, end, last); break;
+      case Step::LineFeed: goesOn = ReadLineFeed(p, end, last); break;
+      case Step::Done:
+      case Step::Overflowed: return p;
+    }
+    if (!goesOn) return p;
+  }
+}
 template const char* FieldScanner::ScanAs<FieldForm::Number>(const char*, const char*, bool);
 template const char* FieldScanner::ScanAs<FieldForm::Text>(const char*, const char*, bool);
 template const char* FieldScanner::ScanAs<FieldForm::Line>(const char*, const char*, bool);

@@ -83,6 +83,19 @@ class FieldScanner {
 
   const char* Keep(const char* begin, const char* end);
 
+  // The steps of a field, one function each: true when the field goes on to
+  // the step set, false when reading stops at p (Stop, or EndField once the
+  // field is done).
+  template <FieldForm kForm>
+  bool SkipBlanks(const char*& p, const char* end, bool last);
+  template <FieldForm kForm>
+  bool ReadBody(const char*& p, const char* end, bool last);
+  bool ReadQuoted(const char*& p, const char* end, bool last);
+  bool ReadEnding(const char*& p, const char* end, bool last);
+  bool ReadLineFeed(const char*& p, const char* end, bool last);
+  bool Stop(Step step, const char*& p, const char* at);
+  bool EndField(Ending ending, const char*& p, const char* at);
+
   FieldForm form_;
   Step step_;
   Ending ending_ = Ending::EndOfBytes;

@@ -93,6 +93,12 @@ TEST_F(EditorUndoTest, TakesBackAndBringsBackWholeRecords) {
       {"mode 13", "13", kTwoPoints, "{Ctrl+Z}", kLoaded + PointAt(30, 30), 0},
       {"records behind an end record", "12", kTwoPoints, "{Ctrl+Z}", kLoaded + "end\r\n" + PointAt(30, 30), 0, "",
        kLoaded + "end\r\n"},
+      // Lines the replay would refuse, where it never reads them: from the record
+      // they begin on they go back as one.
+      {"a cut record behind an end record", "12", "", "{Ctrl+Z}", kLoaded + "end\r\n", 0, "",
+       kLoaded + "end\r\n" + CrLfLines({"set", " 1 "})},
+      {"a number too large behind an end record", "12", "", "{Ctrl+Z}", kLoaded + "end\r\n", 0, "",
+       kLoaded + "end\r\n" + CrLfLines({"set", " 1E+39 ", " 1 ", " 1 "})},
       {"a record inside a line goes with the one before", "12", "", "{Ctrl+Z}", kLoaded, 0, "", kLoaded + kSharedLine},
       {"mode 13, redo", "13", "+++" + kTwoPoints + "{Ctrl+Z}{Ctrl+Z}", "{Ctrl+Y}", kLoaded + PointAt(30, 30, 4), 0},
   };

@@ -24,6 +24,9 @@
  * PXM_FAULT_FOLDER_SYNC  the number (from 1) of the sync of the folder itself
  *                  to fail with PXM_FAULT_ERRNO; these syncs are not counted
  *                  with the other calls
+ * PXM_FAULT_TALLY  a file to which every call acted on is appended as a line
+ *                  "mode name", so that a campaign of test runs can count its
+ *                  faults; the tests pass it on from their own environment
  * PXM_FAULT_LOCK_ERRNO  when set, every lock call (fcntl F_OFD_SETLK) fails
  *                  with this errno; not counted
  * PXM_FAULT_KEEP_TEMPORARIES  when set, removing a ".pxm-" temporary in the
@@ -52,6 +55,7 @@ static int signalNumber;
 static int noTmpfile;
 static int faultErrno = EIO;
 static int logFd = -1;
+static int tallyFd = -1;
 static long calls;
 static long folderSyncAt;
 static long folderSyncs;
@@ -59,6 +63,7 @@ static int lockErrno;
 static int keepTemporaries;
 
 static ssize_t (*realRead)(int, void*, size_t);
+static ssize_t (*realPread)(int, void*, size_t, off_t);
 static ssize_t (*realWrite)(int, const void*, size_t);
 static int (*realFsync)(int);
 static int (*realFtruncate)(int, off_t);
@@ -75,6 +80,7 @@ __attribute__((constructor)) static void SetUp(void) {
   if (ready) return;
   ready = 1;
   realRead = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  realPread = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
   realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   realFsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
   realFtruncate = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
@@ -98,6 +104,8 @@ __attribute__((constructor)) static void SetUp(void) {
   if (number) faultErrno = atoi(number);
   const char* log = getenv("PXM_FAULT_LOG");
   if (log) logFd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const char* tally = getenv("PXM_FAULT_TALLY");
+  if (tally) tallyFd = open(tally, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   const char* folderSync = getenv("PXM_FAULT_FOLDER_SYNC");
   folderSyncAt = folderSync ? atol(folderSync) : 0;
   const char* lock = getenv("PXM_FAULT_LOCK_ERRNO");
@@ -128,6 +136,14 @@ static int PathInFolder(int dirFd, const char* path) {
   return strcmp(here, folder ? folder : "") == 0 || InFolder(here);
 }
 
+static void Tally(const char* name) {
+  if (tallyFd < 0) return;
+  const char* mode = stopMode ? "stop" : shortMode ? "short" : signalNumber ? "signal" : "fail";
+  char line[64];
+  int length = snprintf(line, sizeof line, "%s %s\n", mode, name);
+  if (length > 0) realWrite(tallyFd, line, (size_t)length);
+}
+
 /* Counts a call in the folder; returns 1 when it is to fail, 2 when it is to be
  * cut short. */
 static int Counted(const char* name, const char* label) {
@@ -138,6 +154,7 @@ static int Counted(const char* name, const char* label) {
     if (length > 0) realWrite(logFd, line, (size_t)length);
   }
   if (call != faultAt) return 0;
+  Tally(name);
   if (stopMode) _exit(99);
   if (shortMode) return 2;
   if (signalNumber) {
@@ -164,6 +181,14 @@ ssize_t read(int fd, void* buffer, size_t size) {
     return -1;
   }
   return realRead(fd, buffer, size);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  if (DescriptorInFolder(fd) && Counted("pread", DescriptorLabel(fd))) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realPread(fd, buffer, size, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
@@ -198,6 +223,7 @@ ssize_t copy_file_range(int fromFd, off_t* fromOffset, int toFd, off_t* toOffset
 
 int fsync(int fd) {
   if (folderSyncAt > 0 && folder && strcmp(DescriptorLabel(fd), folder) == 0 && ++folderSyncs == folderSyncAt) {
+    Tally("folder-fsync");
     errno = faultErrno;
     return -1;
   }

@@ -311,27 +311,41 @@ TEST(PxrenderTest, LoadsNoWindowOrSoundLibrary) {
   }
 }
 
+// A wrong call names what is wrong on the first line, then the usage. Beside the
+// plain mistakes, the rows hold what an option parser would take on its own and
+// pxrender refuses: the start of a long option's name, a short option inside a
+// group, a value given to an option that takes none.
 TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
   struct Row {
     std::vector<std::string> args;
     int status;
+    std::string problem;  // the first line on standard error
   } rows[] = {
-      {{}, 2},
-      {{"HAUS.PXM"}, 2},
-      {{"A.PXM", "a.png", "b.png"}, 2},
-      {{"A.PXM", "a.png", "--scale"}, 2},
-      {{"A.PXM", "a.png", "--scale", "0"}, 2},
-      {{"A.PXM", "a.png", "--scale", "9"}, 2},
-      {{"A.PXM", "a.png", "--scale", "2x"}, 2},
-      {{"A.PXM", "a.png", "--farbe"}, 2},
-      {{"A.PXM", "a.png", "-j", "2"}, 2},
-      {{"--outdir"}, 2},
-      {{"--outdir", "."}, 2},
-      {{"--outdir", ".", "-j", "0", "A.PXM"}, 2},
-      {{"--outdir", ".", "-j", "x", "A.PXM"}, 2},
-      {{"--outdir", ".", "--timelapse", "A.PXM"}, 2},
-      {{"--help"}, 0},
-      {{"A.PXM", "-h"}, 0},
+      {{}, 2, "Bilddatei und PNG-Datei fehlen"},
+      {{"HAUS.PXM"}, 2, "Bilddatei und PNG-Datei fehlen"},
+      {{"A.PXM", "a.png", "b.png"}, 2, "zu viele Argumente"},
+      {{"A.PXM", "a.png", "--scale"}, 2, "--scale braucht eine Zahl"},
+      {{"A.PXM", "a.png", "--scale", "0"}, 2, "--scale nimmt eine ganze Zahl von 1 bis 8"},
+      {{"A.PXM", "a.png", "--scale", "9"}, 2, "--scale nimmt eine ganze Zahl von 1 bis 8"},
+      {{"A.PXM", "a.png", "--scale", "2x"}, 2, "--scale nimmt eine ganze Zahl von 1 bis 8"},
+      {{"A.PXM", "a.png", "--scale="}, 2, "--scale nimmt eine ganze Zahl von 1 bis 8"},
+      {{"A.PXM", "a.png", "--farbe"}, 2, "unbekannte Option --farbe"},
+      {{"A.PXM", "a.png", "--sca", "2"}, 2, "unbekannte Option --sca"},
+      {{"A.PXM", "a.png", "-hx"}, 2, "unbekannte Option -hx"},
+      {{"A.PXM", "a.png", "--help=x"}, 2, "unbekannte Option --help=x"},
+      {{"A.PXM", "a.gif", "--timelapse=1"}, 2, "unbekannte Option --timelapse=1"},
+      {{"A.PXM", "a.png", "-j", "2"}, 2, "-j geht nur mit --outdir oder --timelapse"},
+      {{"A.PXM", "a.gif", "--timelapse", "-j"}, 2, "-j nimmt eine ganze Zahl von 1 bis 1024"},
+      {{"--outdir"}, 2, "--outdir braucht einen Ordner"},
+      {{"--outdir", "."}, 2, "Bilddateien fehlen"},
+      {{"--outdir", ".", "-j", "0", "A.PXM"}, 2, "-j nimmt eine ganze Zahl von 1 bis 1024"},
+      {{"--outdir", ".", "-jx", "A.PXM"}, 2, "-j nimmt eine ganze Zahl von 1 bis 1024"},
+      {{"--outdir", ".", "--timelapse", "A.PXM"}, 2, "--timelapse geht nicht mit --outdir"},
+      {{"A.PXM", "--", "-a.bmp"},
+       2,
+       "-a.bmp: unbekanntes Format; die Ausgabe muss auf .png enden (mit --timelapse auf .gif)"},
+      {{"--help"}, 0, ""},
+      {{"A.PXM", "-h"}, 0, ""},
   };
   for (const Row& row : rows) {
     std::string label;
@@ -346,6 +360,7 @@ TEST(PxrenderTest, WrongCallsExitTwoWithUsageAndHelpExitsZero) {
       EXPECT_NE(result.stdoutText.find("--scale N"), std::string::npos);
       EXPECT_EQ(result.stderrText, "");
     } else {
+      EXPECT_EQ(result.stderrText.substr(0, result.stderrText.find('\n')), "pxrender: " + row.problem);
       EXPECT_NE(result.stderrText.find("Aufruf: pxrender BILD.PXM AUSGABE.png [--scale N]"), std::string::npos);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));

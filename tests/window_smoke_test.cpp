@@ -354,20 +354,10 @@ TEST_F(WindowLossTest, TheEditorEndsAtOnceKeepingItsWorkFile) {
     EnsureScreen();
     WriteFileBytes(dir_ / "BILD.PXM", picture);
     fs::remove(dir_ / "NEWLINE.DAT");
-    std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH, "pxedit");
-    ASSERT_TRUE(WaitForFirstFrame(*program, "pxedit")) << ReadFileBytes(dir_ / "pxedit.err");
-    const std::string window = FocusCreatorWindow("pxedit");
-    ASSERT_FALSE(window.empty());
-    // The banner's key, the name, the keys before the picture, then a point.
-    ASSERT_TRUE(Type("xbild"));
-    ASSERT_TRUE(Keys({"Return"}));
-    ASSERT_TRUE(Type("xxx"));
-    ASSERT_TRUE(Keys({"space"}));
-    const auto deadline = Clock::now() + 20s;
-    while (ReadFileBytes(dir_ / "NEWLINE.DAT") != drawn && Clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(ReadFileBytes(dir_ / "NEWLINE.DAT"), drawn);
+    std::string window;
+    std::unique_ptr<Child> program = StartEditorAndDrawAPoint(window);
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(WaitForWorkFile(drawn)) << ReadFileBytes(dir_ / "NEWLINE.DAT");
     if (loss.editorAsksFirst) {
       Lose(loss, window);
       // The exit dialogue's question waits for its answer.

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "display/window/bell.h"
 #include "display/window/first_window.h"
@@ -86,20 +87,21 @@ class SdlWindow final : public DisplayBackend {
     bell_.Close();
     if (XWindowGone()) {
       // SDL's clean-up of a window destroyed from outside fails request after
-      // request, and Xlib's handler, which SDL puts back as it quits, ends the
-      // program at the first: the process leaves the X server to let go.
+      // request: the process leaves the X server to let go.
       window_ = nullptr;
       sdlStarted_ = false;
       return;
     }
     picture_.Free();
-    if (window_ != nullptr) {
+    // Taken first, so that an end from inside SDL's clean-up, which runs this
+    // again from the window's destructor, finds nothing left to close.
+    SDL_Window* const window = std::exchange(window_, nullptr);
+    const bool started = std::exchange(sdlStarted_, false);
+    if (window != nullptr) {
       SDL_StopTextInput();
-      SDL_DestroyWindow(window_);
+      SDL_DestroyWindow(window);
     }
-    if (window_ != nullptr || sdlStarted_) SDL_Quit();
-    window_ = nullptr;
-    sdlStarted_ = false;
+    if (window != nullptr || started) SDL_Quit();
   }
 
   DisplayEnd Ended() const override { return ended_; }
@@ -129,6 +131,7 @@ class SdlWindow final : public DisplayBackend {
 bool SdlWindow::Open(std::string_view title) {
   const char* trace = std::getenv("PXM_WINDOW_TRACE");
   picture_.TraceFirstFrame(trace != nullptr && std::string_view(trace) == "1");
+  HandleXErrors();
   if (!StartVideo()) return false;
   sdlStarted_ = true;
   EndOnLostXConnection();

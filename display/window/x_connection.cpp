@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+
 #include "program/program_end.h"
 
 // Xlib, through SDL's window information, last: its headers define macros such as
@@ -15,17 +17,29 @@ namespace {
 
 // Set by the X error handler or by the window's DestroyNotify.
 bool windowGone = false;
+bool otherErrorTold = false;
 unsigned long xWindow = 0;
-int (*previousXErrorHandler)(::Display*, XErrorEvent*) = nullptr;
 
-int NoteGoneWindow(::Display* display, XErrorEvent* error) {
+int NoteXError(::Display* display, XErrorEvent* error) {
   // Once the window is gone, every request that still names it fails; none of
   // those failures matters any more.
-  if (windowGone || error->error_code == BadWindow || error->error_code == BadDrawable) {
+  if (xWindow != 0 && (windowGone || error->error_code == BadWindow || error->error_code == BadDrawable)) {
     windowGone = true;
     return 0;
   }
-  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+  // Any other failed request (a picture the server would not take, say) costs
+  // at most what it was to show; the next frame is shown anew. Xlib's own
+  // handler would end the program by exit() from inside Xlib, whose clean-up
+  // then takes the window down through the connection Xlib is still handling:
+  // the program hangs or crashes there. The first such error is told.
+  if (!otherErrorTold) {
+    otherErrorTold = true;
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "Der X-Server meldet: %s (Anfrage %d.%d); das Fenster arbeitet weiter.\n", text,
+                 error->request_code, error->minor_code);
+  }
+  return 0;
 }
 
 // The connection to the X server is lost: the program's client was killed (xkill,
@@ -44,6 +58,8 @@ void EndAfterLostConnection(::Display*, void*) { EndSwitchedOffAtOnce(); }
 
 }  // namespace
 
+void HandleXErrors() { XSetErrorHandler(NoteXError); }
+
 void EndOnLostXConnection() {
   // A server that went away leaves a socket without a reader: a write to it would
   // kill the program by SIGPIPE (status 141) before Xlib could report the lost
@@ -57,7 +73,6 @@ void WatchXWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   xWindow = info.info.x11.window;
-  previousXErrorHandler = XSetErrorHandler(NoteGoneWindow);
 #ifdef PIXMORA_HAVE_X_IO_ERROR_EXIT_HANDLER
   XSetIOErrorExitHandler(info.info.x11.display, EndAfterLostConnection, nullptr);
 #endif

@@ -8,6 +8,10 @@
 
 namespace pxm {
 
+// Every X error comes to the window's own handler from now on, also while SDL
+// quits and puts back the handler it found: Xlib's own would end the program by
+// exit() from inside Xlib. Called before SDL's video starts.
+void HandleXErrors();
 // For every connection SDL keeps to the X server, from the window's making on:
 // a lost connection switches the machine off at once. Called once SDL's video
 // has started, before the window is made.

@@ -82,6 +82,32 @@ class WindowTest : public ::testing::Test {
     return false;
   }
 
+  // pxedit in the window on BILD.PXM in the test's folder, given the banner's
+  // key, the name and the keys before the picture, then a point at the cursor's
+  // start (0,0 in colour 1); window is set to its window. Null when a step failed.
+  std::unique_ptr<Child> StartEditorAndDrawAPoint(std::string& window) {
+    std::unique_ptr<Child> program = StartCreator({}, PXEDIT_PATH, "pxedit");
+    if (!WaitForFirstFrame(*program, "pxedit")) {
+      ADD_FAILURE() << "no first frame: " << ReadFileBytes(dir_ / "pxedit.err");
+      return nullptr;
+    }
+    window = FocusCreatorWindow("pxedit");
+    if (window.empty() || !Type("xbild") || !Keys({"Return"}) || !Type("xxx") || !Keys({"space"})) {
+      ADD_FAILURE() << "the editor's window took no keys";
+      return nullptr;
+    }
+    return program;
+  }
+
+  // True once the work file holds the bytes, within 20 seconds.
+  bool WaitForWorkFile(const std::string& bytes) {
+    const auto deadline = Clock::now() + 20s;
+    while (ReadFileBytes(dir_ / "NEWLINE.DAT") != bytes && Clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    return ReadFileBytes(dir_ / "NEWLINE.DAT") == bytes;
+  }
+
   // Runs a tool on the virtual screen; its standard output, or nullopt when it failed.
   std::optional<std::string> Tool(std::vector<std::string> argv) {
     ChildOptions options;
