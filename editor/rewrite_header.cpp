@@ -4,11 +4,10 @@
 // leaves the work file whole, with every record in it. The editor's own work
 // file is copied into both at once, in the kernel, TEST.DAT on a second thread
 // while the disk writes the new work file. Any other work file is copied line
-// by line into TEST.DAT, which is then copied over it. Only the
-// work file is synced: "TEST.DAT" is scratch, and a power cut that takes it
-// takes nothing the work file does not hold. F1, F2, F3 and F5 are held off
-// throughout; every step begins with a check point, at which F4, F6 and F7 may
-// run.
+// by line into TEST.DAT, which is then copied over it. Only the work file is
+// synced: "TEST.DAT" is scratch, and a power cut that takes it takes nothing
+// the work file does not hold. F1, F2, F3 and F5 are held off throughout; every
+// step begins with a check point, at which F4, F6 and F7 may run.
 #include "editor/rewrite_header.h"
 
 #include <string>
@@ -63,8 +62,9 @@ void CloseRecordsCopy(RecordsCopy& rewrite) {
 }
 
 // The editor's own work file: the new work file and TEST.DAT are written side
-// by side, TEST.DAT takes its name, then the work file takes the new one's. False, with nothing written, where the new
-// work file would be the old one written in place.
+// by side, TEST.DAT takes its name, then the work file takes the new one's.
+// False, with nothing written, where the new work file would be the old one
+// written in place.
 bool RewriteInOnePass(RecordsCopy& rewrite) {
   const int newWorkFile = LowestFreeChannel();
   if (!OpenNewWorkFile(newWorkFile)) return false;

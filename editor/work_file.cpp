@@ -226,11 +226,6 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
   CloseChannel(2);
 }
 
-// The lock is taken before anything changes. The new work file is locked before
-// it takes the name and the old one given up only after, so the name denotes a
-// locked file throughout; the old one is linked as the backup before the new one
-// takes its name, so a crash at any moment leaves the drawing under one of them.
-// The new work file's commit syncs the folder, and with it the backup's name.
 bool OpenNewWorkFile(int channel) {
   FileLock& lock = WorkFileLock();
   RaiseIfFailed(lock.Take(Utf8FromCp437(editor.workFileName)));
@@ -255,6 +250,11 @@ void PutNewWorkFileInPlace(int channel, OldWorkFile old) {
   lock.Settle();
 }
 
+// The lock is taken before anything changes. The new work file is locked before
+// it takes the name and the old one given up only after, so the name denotes a
+// locked file throughout; the old one is linked as the backup before the new one
+// takes its name, so a crash at any moment leaves the drawing under one of them.
+// The new work file's commit syncs the folder, and with it the backup's name.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines) {
   FileLock& lock = WorkFileLock();
   const std::string workFile = Utf8FromCp437(editor.workFileName);
