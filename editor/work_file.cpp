@@ -226,6 +226,30 @@ void CopyFileLines(const ChannelFile& from, const ChannelFile& to) {
   CloseChannel(2);
 }
 
+bool OpenNewWorkFile(int channel) {
+  FileLock& lock = WorkFileLock();
+  RaiseIfFailed(lock.Take(Utf8FromCp437(editor.workFileName)));
+  OpenChannel(channel, editor.workFileName, ChannelMode::Output, NameFrom::kProgram);
+  if (!lock.Holds(ChannelDescriptor(channel))) return true;
+  AbandonChannel(channel);
+  return false;
+}
+
+void PutNewWorkFileInPlace(int channel, OldWorkFile old) {
+  FileLock& lock = WorkFileLock();
+  const int newFile = ChannelDescriptor(channel);
+  // Written in place (a folder that takes no new file), the new work file is
+  // the old one: there is nothing left to keep, nor a new file to lock.
+  const bool inPlace = lock.Holds(newFile);
+  RaiseIfFailed(lock.Extend(newFile));
+  // An empty old work file is only the name a cut-off start held: nothing to keep.
+  if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
+    RaiseIfFailed(KeepAsBackup(Utf8FromCp437(editor.workFileName), std::string(kBackupFileName)));
+  }
+  CloseChannel(channel);
+  lock.Settle();
+}
+
 // The lock is taken before anything changes. The new work file is locked before
 // it takes the name and the old one given up only after, so the name denotes a
 // locked file throughout; the old one is linked as the backup before the new one
@@ -255,17 +279,7 @@ void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines line
   }
   try {
     CloseChannel(1);
-    const int newFile = ChannelDescriptor(2);
-    // Written in place (a folder that takes no new file), the new work file is
-    // the old one: there is nothing left to keep, nor a new file to lock.
-    const bool inPlace = lock.Holds(newFile);
-    RaiseIfFailed(lock.Extend(newFile));
-    // An empty old work file is only the name a cut-off start held: nothing to keep.
-    if (old == OldWorkFile::kKeep && !inPlace && HoldsRecords(lock.descriptor())) {
-      RaiseIfFailed(KeepAsBackup(workFile, backup));
-    }
-    CloseChannel(2);
-    lock.Settle();
+    PutNewWorkFileInPlace(2, old);
   } catch (const RuntimeError&) {
     // The copy's own error is the one to report.
     if (!failure) throw;

@@ -40,6 +40,14 @@ enum class SourceLines { kAsRead, kWrittenWhole };
 // Copies from over the work file (editor.workFileName) as CopyFileLines does,
 // under the work file's lock: error 55 when another editor holds it.
 void CopyOverWorkFile(const ChannelFile& from, OldWorkFile old, SourceLines lines = SourceLines::kAsRead);
+// The two halves of such a copy, for a copy that writes the new work file itself
+// (the header rewrite, beside TEST.DAT). Opens the new work file on channel
+// under the work file's lock; false, with nothing begun, where it would be the
+// old work file written in place, which a copy that reads the old one cannot
+// write.
+bool OpenNewWorkFile(int channel);
+// Puts the new work file on channel in the old one's place and closes it.
+void PutNewWorkFileInPlace(int channel, OldWorkFile old);
 // The work file as the editor made it: its lines are what a line copy of it
 // writes, so a copy of it byte for byte, in the kernel, writes the same. Noted
 // once the editor has made it (channel 1 holds it for appending); it stays

@@ -10,6 +10,8 @@
 // output replaces the link itself, an input or an append refuses it with 75,
 // since reading or growing a file someone else pointed the name at is no safer.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "files/file_replacement.h"
@@ -383,40 +388,115 @@ ssize_t KernelCopy(int from, int to, bool startWriting) {
 #endif
 }
 
-}  // namespace
+// A second kernel copy of a file, from offset to its end, onto the end of to,
+// made on a thread of its own while the first is made: a copy into the page
+// cache costs about as much processor time as the disk takes to write the
+// first, so the two together take the time of one.
+// The thread takes no signal, so that the end signals reach the program's own
+// thread, which waits for the copy before it does anything else.
+class SideCopy {
+ public:
+  SideCopy(int from, long long offset, int to) {
+#ifndef __EMSCRIPTEN__
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      thread_ = std::thread([this, from, offset, to] { failure_ = CopyToEnd(from, offset, to); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the copy is made here, before the rest of the first.
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      failure_ = CopyToEnd(from, offset, to);
+      return;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#else
+    // The browser's file system has no kernel copy, so none is begun there.
+    failure_ = ENOSYS;
+    static_cast<void>(from);
+    static_cast<void>(offset);
+    static_cast<void>(to);
+#endif
+  }
+  SideCopy(const SideCopy&) = delete;
+  SideCopy& operator=(const SideCopy&) = delete;
+  ~SideCopy() { Wait(); }
 
-void CopyChannelBytes(int from, int to) {
+  // 0 once the copy is done, or the errno it failed with.
+  int Wait() {
+    if (thread_.joinable()) thread_.join();
+    return failure_;
+  }
+
+ private:
+#ifndef __EMSCRIPTEN__
+  static int CopyToEnd(int from, long long offset, int to) {
+    auto at = static_cast<off_t>(offset);
+    for (;;) {
+      const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, std::size_t{1} << 30, 0);
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied <= 0) return copied < 0 ? errno : 0;
+    }
+  }
+#endif
+
+  int failure_ = 0;
+  std::thread thread_;
+};
+
+void CopyBytes(int from, int to, int alsoTo) {
   detail::Channel& source = detail::InputChannel(from);
   detail::Channel& target = detail::WritingChannel(to);
+  detail::Channel* second = alsoTo != 0 ? &detail::WritingChannel(alsoTo) : nullptr;
+  const auto writeBlock = [&] {
+    const std::string_view bytes{source.pos, static_cast<std::size_t>(source.end - source.pos)};
+    detail::WriteBlock(target, bytes);
+    detail::FlushOutput(target);
+    if (second) {
+      detail::WriteBlock(*second, bytes);
+      detail::FlushOutput(*second);
+    }
+    source.pos = source.end;
+  };
   // What the source's block already holds goes first, then the rest of the file
   // straight from file to file.
-  detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
-  source.pos = source.end;
-  detail::FlushOutput(target);
+  writeBlock();
   bool kernelCopies = true;
   const bool startWriting = target.replacement != nullptr && target.replacement->role() != FileRole::kScratch;
+  // The second target's copy begins once the kernel has copied a first piece.
+  std::optional<SideCopy> side;
   while (!source.sourceDone) {
     ssize_t copied = -1;
     if (kernelCopies) {
+      const long long pieceStart = source.endOffset;
       copied = KernelCopy(source.fd, target.fd, startWriting);
       // Files on two file systems, or a kernel or file system without it: the
       // bytes go through the block instead.
-      if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      if (copied < 0 && !side && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernelCopies = false;
         continue;
       }
       if (copied < 0 && errno == EINTR) continue;
       if (copied < 0) detail::FailOutput(target, errno);
       if (copied == 0) source.sourceDone = true;
+      if (second && !side && copied > 0) side.emplace(source.fd, pieceStart, second->fd);
       source.endOffset += copied;
       continue;
     }
     detail::FillBlock(source);
-    detail::WriteBlock(target, {source.pos, static_cast<std::size_t>(source.end - source.pos)});
-    source.pos = source.end;
-    detail::FlushOutput(target);
+    writeBlock();
+  }
+  if (side) {
+    if (const int failure = side->Wait()) detail::FailOutput(*second, failure);
   }
 }
+
+}  // namespace
+
+void CopyChannelBytes(int from, int to) { CopyBytes(from, to, 0); }
+
+void CopyChannelBytes(int from, int to, int alsoTo) { CopyBytes(from, to, alsoTo); }
 
 void CutAppendedFile(int number, long long length) {
   detail::Channel& channel = detail::OpenChannelSlot(number);

@@ -85,6 +85,9 @@ void CutAppendedFile(int number, long long length);
 // the channels, all whole lines without a 0x1A byte: byte for byte, that is
 // what copying it line by line writes.
 void CopyChannelBytes(int from, int to);
+// The same to two channels at once: in the kernel, the copy to alsoTo is made
+// beside the one to to, on a thread of its own, and done when this returns.
+void CopyChannelBytes(int from, int to, int alsoTo);
 
 // Closes every channel, committing outputs (the normal end of a program).
 void CloseAllChannels();

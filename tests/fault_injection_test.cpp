@@ -436,6 +436,10 @@ std::vector<FaultScenario> Scenarios() {
                          .faultErrno = EIO,
                          .code = 57};
   };
+  FaultScenario largeRewrite =
+      editorRow("header_rewrite_large", kLoadBild + " ", kLoadBild + " {F3}1Neu{Enter}{Esc}xx");
+  for (int record = 0; record < 8000; ++record)
+    largeRewrite.start["BILD.PXM"] += CrLfLines({"set", " 9 ", " 9 ", " 4 "});
   return {
       // The load, the work-file copy at start-up, a record, the quick save.
       editorRow("quick_save", "", kLoadBild + " {F5}xx"),
@@ -444,6 +448,9 @@ std::vector<FaultScenario> Scenarios() {
       editorRow("menu_save_as", kLoadBild + " ", kLoadBild + " {F3}4neu{Enter}x{Esc}xx"),
       // Leaving the menu after a new title rewrites the header through TEST.DAT.
       editorRow("header_rewrite", kLoadBild + " ", kLoadBild + " {F3}1Neu{Enter}{Esc}xx"),
+      // A work file longer than one read: the new work file and TEST.DAT are
+      // copied in the kernel side by side, on two threads.
+      largeRewrite,
       pxnewRow("pxnew", EIO, 57),
       pxnewRow("pxnew_disk_full", ENOSPC, 61),
       inPlaceRow("in_place_quick_save", 0755),

@@ -3,14 +3,18 @@
  * the chosen call either fails it with an errno or ends the program just before
  * it, as a kill at that moment would. Calls on anything else (the terminal, the
  * pipes of the key script, fonts, the folder itself) are neither counted nor
- * touched, so the count is the same from run to run.
+ * touched, so the count is the same from run to run. A program may make two
+ * copies at once on two threads: the count is kept for all threads together, a
+ * signal goes to the process, and a cut-short write fails the same thread's
+ * next one.
  *
  * PXM_FAULT_DIR    the folder, an absolute path without a trailing slash
  * PXM_FAULT_AT     the number (from 1) of the call to act on; none when unset
  * PXM_FAULT_MODE   "fail" (the default); "stop": _exit(99) before the call;
- *                  "signal": raise PXM_FAULT_SIGNAL before the call; "short":
- *                  the call, a write, writes only half its bytes, and the next
- *                  counted write fails, as a device that fails mid-write
+ *                  "signal": send PXM_FAULT_SIGNAL to the program before the
+ *                  call; "short": the call, a write, writes only half its
+ *                  bytes, and the next counted write fails, as a device that
+ *                  fails mid-write
  * PXM_FAULT_SIGNAL the signal number of the "signal" mode
  * PXM_FAULT_NO_TMPFILE  when set, opens with O_TMPFILE fail with EOPNOTSUPP, as
  *                  on a file system that has no unnamed files
@@ -46,7 +50,7 @@ static size_t folderLength;
 static long faultAt;
 static int stopMode;
 static int shortMode;
-static int failNextWrite;
+static __thread int failNextWrite;
 static int signalNumber;
 static int noTmpfile;
 static int faultErrno = EIO;
@@ -143,25 +147,27 @@ static void Tally(const char* name) {
 /* Counts a call in the folder; returns 1 when it is to fail, 2 when it is to be
  * cut short. */
 static int Counted(const char* name, const char* label) {
-  ++calls;
+  const long call = __atomic_add_fetch(&calls, 1, __ATOMIC_SEQ_CST);
   if (logFd >= 0) {
     char line[4200];
-    int length = snprintf(line, sizeof line, "%ld %s %s\n", calls, name, label);
+    int length = snprintf(line, sizeof line, "%ld %s %s\n", call, name, label);
     if (length > 0) realWrite(logFd, line, (size_t)length);
   }
-  if (calls != faultAt) return 0;
+  if (call != faultAt) return 0;
   Tally(name);
   if (stopMode) _exit(99);
   if (shortMode) return 2;
   if (signalNumber) {
-    raise(signalNumber);
+    /* To the process, not the thread: a thread of the program's own that takes
+     * no signal may make the call. */
+    kill(getpid(), signalNumber);
     return 0;
   }
   return 1;
 }
 
 static const char* DescriptorLabel(int fd) {
-  static char path[4096];
+  static __thread char path[4096];
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t length = readlink(link, path, sizeof path - 1);
