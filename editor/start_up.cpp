@@ -46,10 +46,12 @@ std::optional<std::string> EnterPictureFolder(std::string_view path, std::string
   }
   if (folder.empty()) return fileName;
   // The folder is entered by the links the rule for the user's names follows,
-  // so another user's link on the way in a shared folder leads nowhere.
-  std::string entered;
+  // so another user's link on the way in a shared folder leads nowhere, and
+  // through the folder the rule was applied to, held open, so no rename on the
+  // way since can lead the editor elsewhere.
+  HeldPath entered;
   int code = FollowUserLinks(folder, entered);
-  if (code == 0 && ::chdir(entered.c_str()) != 0) {
+  if (code == 0 && ::chdir(entered.path().c_str()) != 0) {
     // A folder that is missing is a path not found, as for any file in it.
     code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
   }

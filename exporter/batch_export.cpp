@@ -279,8 +279,9 @@ int DefaultJobs() {
 int ExportBatch(const std::vector<std::string>& pictures, const std::string& folder, int scale, int jobs) {
   // The folder is reached by the links the rule for the user's names follows
   // (each output is checked so again as it is written).
-  std::string reached;
-  int code = FollowUserLinks(folder, reached);
+  HeldPath held;
+  int code = FollowUserLinks(folder, held);
+  const std::string& reached = held.path();
   struct stat folderInfo {};
   if (code == 0 && (::stat(reached.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))) {
     // A missing folder is a path not found; anything else there is no folder.

@@ -100,9 +100,10 @@ int SyncFolderOf(const std::filesystem::path& path) {
 }
 
 int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from) {
-  std::string target;
-  code = ResolveName(path, from, target);
+  HeldPath held;
+  code = ResolveName(path, from, held);
   if (code != 0) return -1;
+  const std::string& target = held.path();
   // Without O_NONBLOCK opening a FIFO waits for its other end for ever.
   int fd = OpenNoFollow(target, flags);
   struct stat info {};
@@ -135,8 +136,9 @@ int OpenPlainFile(const std::string& path, int flags, int& code, NameFrom from) 
 int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from) {
   Abandon();
   role_ = role;
-  std::string target;
-  if (int code = ResolveName(path, from, target)) return code;
+  if (int code = ResolveName(path, from, held_)) return code;
+  // Every later call goes through the folder held, whatever is renamed meanwhile.
+  const std::string target = held_.path();
   const std::filesystem::path folder = FolderOf(target);
   struct stat info {};
   bool targetExists = false;
@@ -387,6 +389,7 @@ void FileReplacement::Abandon() {
   temporary_.clear();
   backup_.clear();
   target_.clear();
+  held_.Release();
   unnamed_ = false;
   inPlace_ = false;
   std::string().swap(originalBytes_);

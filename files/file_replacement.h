@@ -81,7 +81,8 @@ class FileReplacement {
   int Begin(const std::string& path, FileRole role = FileRole::kDocument, NameFrom from = NameFrom::kUser);
   int descriptor() const { return fd_; }
   FileRole role() const { return role_; }
-  // The file replaced, with the links followed that from allows.
+  // The file replaced, with the links followed that from allows, named through
+  // its folder held open (see HeldPath).
   const std::string& target() const { return target_; }
   // Syncs, closes and puts the new file in place. Returns 0 or the code; after a
   // failure the target is as it was, except when only the sync of a
@@ -96,6 +97,7 @@ class FileReplacement {
   int fd_ = -1;
   FileRole role_ = FileRole::kDocument;
   std::string target_;
+  HeldPath held_;
   // The named temporary, when the file system gives no unnamed one; written in
   // place, the copy while it is written.
   std::string temporary_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "services/errors.h"
 
@@ -44,6 +45,7 @@ class WalkFolder {
   }
 
   int fd() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   std::filesystem::path path() const { return path_.empty() ? "." : path_; }
   std::filesystem::path Beside(const std::string& name) const {
     return path_.empty() ? std::filesystem::path(name) : path_ / name;
@@ -77,6 +79,26 @@ std::filesystem::path WithRest(std::filesystem::path path, const std::deque<std:
   return path;
 }
 
+bool ProcFdAvailable() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+// Hands on the walk's folder with the names still to go in it: through the
+// held folder where /proc shows it, or else by its plain path.
+void HoldFolder(WalkFolder& folder, const std::deque<std::string>& names, HeldPath& target) {
+  if (!ProcFdAvailable()) {
+    std::filesystem::path plain = names.empty() ? folder.path() : folder.Beside(names.front());
+    for (std::size_t index = 1; index < names.size(); ++index) plain /= names[index];
+    target.Hold(-1, plain.string());
+    return;
+  }
+  // "." keeps a path that names the folder itself off the /proc link.
+  std::filesystem::path held = "/proc/self/fd/" + std::to_string(folder.fd());
+  held = names.empty() ? held / "." : WithRest(held, names);
+  target.Hold(folder.Release(), held.string());
+}
+
 }  // namespace
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
@@ -84,14 +106,38 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-int FollowUserLinks(const std::string& path, std::string& target) {
+HeldPath::HeldPath(HeldPath&& other) noexcept
+    : folderFd_(std::exchange(other.folderFd_, -1)), path_(std::move(other.path_)) {}
+
+HeldPath& HeldPath::operator=(HeldPath&& other) noexcept {
+  if (this != &other) {
+    Release();
+    folderFd_ = std::exchange(other.folderFd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void HeldPath::Hold(int folderFd, std::string path) {
+  Release();
+  folderFd_ = folderFd;
+  path_ = std::move(path);
+}
+
+void HeldPath::Release() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+  path_.clear();
+}
+
+int FollowUserLinks(const std::string& path, HeldPath& target) {
   std::deque<std::string> names;
   PushNamesInFront(names, path);
   auto folder = std::make_unique<WalkFolder>(std::filesystem::path(path).is_absolute());
   // Where the walk cannot go on (a folder it may not search, a name missing on
   // the way), the rest is left to the call that uses the path, which says why.
   if (folder->fd() < 0) {
-    target = path;
+    target.Hold(-1, path);
     return 0;
   }
   for (int links = 0; !names.empty();) {
@@ -100,7 +146,8 @@ int FollowUserLinks(const std::string& path, std::string& target) {
     if (name.empty() || name == ".") continue;
     struct stat info {};
     if (::fstatat(folder->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      target = WithRest(folder->Beside(name), names).string();
+      names.push_front(name);
+      HoldFolder(*folder, names, target);
       return 0;
     }
     if (S_ISLNK(info.st_mode)) {
@@ -118,18 +165,19 @@ int FollowUserLinks(const std::string& path, std::string& target) {
       continue;
     }
     if (names.empty() || !S_ISDIR(info.st_mode) || !folder->Enter(name)) {
-      target = WithRest(folder->Beside(name), names).string();
+      names.push_front(name);
+      HoldFolder(*folder, names, target);
       return 0;
     }
   }
   // The path ended on a folder (or was one): it names that folder.
-  target = folder->path().string();
+  HoldFolder(*folder, names, target);
   return 0;
 }
 
-int ResolveName(const std::string& path, NameFrom from, std::string& target) {
+int ResolveName(const std::string& path, NameFrom from, HeldPath& target) {
   if (from == NameFrom::kUser) return FollowUserLinks(path, target);
-  target = path;
+  target.Hold(-1, path);
   return 0;
 }
 

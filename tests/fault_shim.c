@@ -11,6 +11,9 @@
  * PXM_FAULT_DIR    the folder, an absolute path without a trailing slash
  * PXM_FAULT_AT     the number (from 1) of the call to act on; none when unset
  * PXM_FAULT_MODE   "fail" (the default); "stop": _exit(99) before the call;
+ *                  "run": run the shell command PXM_FAULT_RUN before the call
+ *                  (without this library) and then make the call, as another
+ *                  user acting at that moment would;
  *                  "signal": send PXM_FAULT_SIGNAL to the program before the
  *                  call; "short": the call, a write, writes only half its
  *                  bytes, and the next counted write fails, as a device that
@@ -43,6 +46,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static const char* folder;
@@ -52,6 +56,7 @@ static int stopMode;
 static int shortMode;
 static __thread int failNextWrite;
 static int signalNumber;
+static const char* runCommand;
 static int noTmpfile;
 static int faultErrno = EIO;
 static int logFd = -1;
@@ -99,6 +104,7 @@ __attribute__((constructor)) static void SetUp(void) {
   shortMode = mode && strcmp(mode, "short") == 0;
   const char* signalText = getenv("PXM_FAULT_SIGNAL");
   if (mode && strcmp(mode, "signal") == 0 && signalText) signalNumber = atoi(signalText);
+  if (mode && strcmp(mode, "run") == 0) runCommand = getenv("PXM_FAULT_RUN");
   noTmpfile = getenv("PXM_FAULT_NO_TMPFILE") != NULL;
   const char* number = getenv("PXM_FAULT_ERRNO");
   if (number) faultErrno = atoi(number);
@@ -113,8 +119,27 @@ __attribute__((constructor)) static void SetUp(void) {
   keepTemporaries = getenv("PXM_FAULT_KEEP_TEMPORARIES") != NULL;
 }
 
+/* A path through a folder the program holds open, /proc/self/fd/N/rest, as
+ * the folder's own path with rest; any other path as it is. */
+static const char* Unheld(const char* path) {
+  static __thread char plain[4096];
+  if (strncmp(path, "/proc/self/fd/", 14) != 0) return path;
+  char* rest = NULL;
+  long fd = strtol(path + 14, &rest, 10);
+  if (rest == path + 14 || (*rest != '\0' && *rest != '/')) return path;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
+  ssize_t length = readlink(link, plain, sizeof plain - 1);
+  if (length <= 0 || plain[0] != '/') return path;
+  /* "/." is how a path names the held folder itself. */
+  if (strcmp(rest, "/.") == 0) rest += 2;
+  snprintf(plain + length, sizeof plain - (size_t)length, "%s", rest);
+  return plain;
+}
+
 static int InFolder(const char* path) {
   SetUp();
+  path = Unheld(path);
   return folder && folderLength > 0 && strncmp(path, folder, folderLength) == 0 && path[folderLength] == '/';
 }
 
@@ -138,7 +163,7 @@ static int PathInFolder(int dirFd, const char* path) {
 
 static void Tally(const char* name) {
   if (tallyFd < 0) return;
-  const char* mode = stopMode ? "stop" : shortMode ? "short" : signalNumber ? "signal" : "fail";
+  const char* mode = stopMode ? "stop" : shortMode ? "short" : signalNumber ? "signal" : runCommand ? "run" : "fail";
   char line[64];
   int length = snprintf(line, sizeof line, "%s %s\n", mode, name);
   if (length > 0) realWrite(tallyFd, line, (size_t)length);
@@ -156,6 +181,18 @@ static int Counted(const char* name, const char* label) {
   if (call != faultAt) return 0;
   Tally(name);
   if (stopMode) _exit(99);
+  if (runCommand) {
+    pid_t child = fork();
+    if (child == 0) {
+      static char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+      char* const environment[] = {path, NULL};
+      execle("/bin/sh", "sh", "-c", runCommand, (char*)NULL, environment);
+      _exit(127);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return 0;
+  }
   if (shortMode) return 2;
   if (signalNumber) {
     /* To the process, not the thread: a thread of the program's own that takes
@@ -243,7 +280,7 @@ int ftruncate(int fd, off_t length) {
 }
 
 int rename(const char* from, const char* to) {
-  if (PathInFolder(AT_FDCWD, to) && Counted("rename", to)) {
+  if (PathInFolder(AT_FDCWD, to) && Counted("rename", Unheld(to))) {
     errno = faultErrno;
     return -1;
   }
@@ -251,7 +288,7 @@ int rename(const char* from, const char* to) {
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
-  if (PathInFolder(toDir, to) && Counted("linkat", to)) {
+  if (PathInFolder(toDir, to) && Counted("linkat", Unheld(to))) {
     errno = faultErrno;
     return -1;
   }

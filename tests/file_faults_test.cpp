@@ -352,6 +352,56 @@ TEST(FileFaultsTest, AnotherUsersFolderLinkOnAnyStepOfAPathIsRefusedWith70) {
   }
 }
 
+// Another user's folder on the path (sticky/evil/out, evil being theirs) that
+// they rename away and replace by a link to a folder of root's after the rule
+// was applied, while the program writes, leads nothing there: every later call
+// goes through the folder the rule was applied to, so the output lands in it.
+TEST(FileFaultsTest, AFolderSwappedForALinkWhileWritingLeadsNoWriteThroughIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant links as another user";
+  struct Row {
+    const char* label;
+    const char* program;
+    std::vector<std::string> args;
+    std::string script;
+    std::string written;  // in the folder renamed away
+  };
+  const Row rows[] = {
+      {"pxrender FILE", PXRENDER_PATH, {"HAUS.PXM", "sticky/evil/out/HAUS.png"}, "", "HAUS.png"},
+      {"pxrender --outdir", PXRENDER_PATH, {"--outdir", "sticky/evil/out", "HAUS.PXM"}, "", "HAUS.png"},
+      {"pxrender --thumbnail", PXRENDER_PATH, {"--thumbnail", "64", "HAUS.PXM", "sticky/evil/out/T.png"}, "", "T.png"},
+      {"pxedit PICTURE and F5", PXEDIT_PATH, {"sticky/evil/out/HAUS.PXM"}, "xxx {F5}{Esc}x", "NEWLINE.DAT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScratchDir dir("faults-folder-swap");
+    const fs::path root = fs::canonical(dir.path());
+    fs::create_directories(root / "sticky/evil/out");
+    ::chmod((root / "sticky").c_str(), 01777);
+    fs::create_directory(root / "rootdir");
+    WriteFileBytes(root / "HAUS.PXM", kPicture);
+    WriteFileBytes(root / "sticky/evil/out/HAUS.PXM", kPicture);
+    WriteFileBytes(root / "rootdir/HAUS.PXM", kPicture);
+    ASSERT_EQ(::chown((root / "sticky/evil").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chown((root / "sticky/evil/out").c_str(), 4242, 4242), 0);
+    // At the first read or write in out, after every check of the path.
+    const std::string evil = (root / "sticky/evil").string();
+    const std::string swap = "mv " + evil + "/out " + evil + "/away && ln -s " + (root / "rootdir").string() + " " +
+                             evil + "/out && chown -h 4242:4242 " + evil + "/out";
+    ProgramResult result = RunProgram(row.program, row.script, root, row.args,
+                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                       {"PXM_FAULT_DIR", evil + "/out"},
+                                       {"PXM_FAULT_AT", "1"},
+                                       {"PXM_FAULT_MODE", "run"},
+                                       {"PXM_FAULT_RUN", swap}},
+                                      kTimeLimit);
+    ASSERT_TRUE(fs::is_symlink(root / "sticky/evil/out")) << "the folder was not swapped";
+    EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+    EXPECT_EQ(FileNames(root / "rootdir"), std::vector<std::string>{"HAUS.PXM"});
+    EXPECT_EQ(ReadFileBytes(root / "rootdir/HAUS.PXM"), kPicture);
+    EXPECT_TRUE(fs::exists(root / "sticky/evil/away" / row.written));
+  }
+}
+
 // Another user's file, or a second name of a file, planted under a name the
 // programs choose (NEWLINE.DAT, NEWLINE.BAK, TEST.DAT, error.dat) is never
 // written, and never lends its owner or mode: it is replaced by a new file of
