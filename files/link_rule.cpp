@@ -80,8 +80,14 @@ std::filesystem::path WithRest(std::filesystem::path path, const std::deque<std:
 }
 
 bool ProcFdAvailable() {
+#ifdef __EMSCRIPTEN__
+  // The page's file system shows /proc/self/fd, but its entries are no
+  // folders a name can be looked up in; a browser's folder has one user only.
+  return false;
+#else
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
   return available;
+#endif
 }
 
 // Hands on the walk's folder with the names still to go in it: through the
