@@ -22,15 +22,12 @@ bool namedTemporariesOnly = false;
 
 // Unnamed files are linked into a folder through /proc; without it, or on a file
 // system that has none, named temporaries are used.
-bool ProcFdAvailable() {
-  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-  return available && !namedTemporariesOnly;
-}
+bool UnnamedFilesLinkable() { return ProcFdAvailable() && !namedTemporariesOnly; }
 
 // EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
 // files.
 bool NoUnnamedFiles(int failure) {
-  return !ProcFdAvailable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
+  return !UnnamedFilesLinkable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
 }
 
 // Gives the unnamed file fd a name of the mark's beside target. Returns 0 and
@@ -65,7 +62,7 @@ int OpenNoFollow(const std::string& path, int flags) {
 int OpenNewFileBeside(const std::string& target, mode_t mode, bool& unnamed, std::string& temporary, int& liveSlot) {
   unnamed = false;
   int fd = -1;
-  if (ProcFdAvailable()) {
+  if (UnnamedFilesLinkable()) {
     fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     unnamed = fd >= 0;
   }
