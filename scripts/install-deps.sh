@@ -21,7 +21,8 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
 fi
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten chromium nodejs)
+  # npm installs the page tests' packages from web/package-lock.json.
+  packages+=(emscripten chromium nodejs npm)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
