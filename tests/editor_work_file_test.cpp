@@ -234,17 +234,7 @@ long RehearsedFileCalls(const std::string& keys, const fs::path& folder, std::in
 pid_t StartEditorHeldAt(const fs::path& folder, const std::string& keys, long at, const fs::path& log) {
   WriteFileBytes(folder / "keys.txt", keys);
   const Env shim = HoldingShim(folder, at, log);
-  pid_t editor = ::fork();
-  if (editor == 0) {
-    if (::chdir(folder.c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
-        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
-      ::_exit(126);
-    }
-    ::setenv("PXM_DISPLAY", "headless", 1);
-    for (const auto& [name, value] : shim) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t editor = StartHeadless(PXEDIT_PATH, folder, "keys.txt", shim);
   int status = 0;
   const bool held = editor > 0 && ::waitpid(editor, &status, WUNTRACED) == editor && WIFSTOPPED(status);
   fs::remove(folder / "keys.txt");
