@@ -21,8 +21,10 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-pil hyperfine imagemagick time)
 fi
 if [ "${1:-}" = "--web" ]; then
-  # npm installs the page tests' packages from web/package-lock.json.
-  packages+=(emscripten chromium nodejs npm)
+  packages+=(emscripten chromium nodejs)
+  # npm installs the page tests' packages from web/package-lock.json; a Node.js
+  # of another source may bring its own (and conflict with Debian's).
+  command -v npm > /dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which
