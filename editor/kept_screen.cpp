@@ -238,9 +238,9 @@ bool ReplayWithCheckpoints(const FileIdentity& file, long long recordsStart, int
   const long long from = ChannelOffset(1);
   const bool keepsCheckpoints = SoftKeysShown();
   if (keepsCheckpoints) DropSparseFrom(from - recordsStart);
+  const CheckpointSpacing spacing = Spacing();
   long long replayed = 0;
   for (;;) {
-    const CheckpointSpacing spacing = Spacing();
     const ReplayStop stop = RenderRecordsFor(1, editor.record, spacing.near);
     if (stop != ReplayStop::CountReached) return stop == ReplayStop::EndRecord;
     replayed += spacing.near;

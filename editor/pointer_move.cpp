@@ -47,10 +47,10 @@ void MoveCursorToPixel(int x, int y) {
   const float quickMoveLength = editor.quickMoveLength;
   editor.quickMoveLength = 1;
   const auto target = [](int value) { return static_cast<float>(value); };
-  if (editor.toolMode == 2 && editor.circleStage == 1) {
+  if (editor.toolMode == kCircleTool && editor.circleStage == kStageShaping) {
     // Up makes the circle larger.
     Walk(editor.radius, RadiusThrough(x, y), key::kDown, key::kUp);
-  } else if (editor.toolMode == 2) {
+  } else if (editor.toolMode == kCircleTool) {
     Walk(editor.endX, target(x), key::kLeft, key::kRight);
     Walk(editor.endY, target(y), key::kUp, key::kDown);
   } else {

@@ -100,14 +100,6 @@ inline int PeekByte(Channel& channel) {
   return static_cast<unsigned char>(*channel.pos);
 }
 
-// Consumes a CR already seen by PeekByte and an LF directly after it.
-inline void ConsumeLineEnd(Channel& channel) {
-  ++channel.pos;
-  ++channel.line;
-  channel.lineRead = 0;
-  if (PeekByte(channel) == '\n') ++channel.pos;
-}
-
 // Counts count more bytes of the current line; false once the line is longer
 // than any reader takes.
 inline bool TakeLineBytes(Channel& channel, std::size_t count) {

@@ -22,6 +22,9 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten chromium nodejs)
+  # npm installs the page tests' packages from web/package-lock.json; a Node.js
+  # of another source may bring its own (and conflict with Debian's).
+  command -v npm > /dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = "--packaging" ]; then
   # dpkg-shlibdeps finds the package's dependencies; CPack asks file which

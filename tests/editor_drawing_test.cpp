@@ -188,16 +188,7 @@ class EditorKillTest : public EditorDrawingTest, public ::testing::WithParamInte
 // Starts pxedit in folder on its script.txt and kills it after delayNs; true
 // when the kill came before the program ended.
 bool KilledAfter(const std::filesystem::path& folder, std::int64_t delayNs) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0 || !freopen("script.txt", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
-        !freopen("/dev/null", "w", stderr)) {
-      _exit(126);
-    }
-    setenv("PXM_DISPLAY", "headless", 1);
-    execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartHeadless(PXEDIT_PATH, folder, "script.txt");
   if (pid <= 0) return false;
   timespec pause{static_cast<time_t>(delayNs / 1000000000), static_cast<long>(delayNs % 1000000000)};
   nanosleep(&pause, nullptr);

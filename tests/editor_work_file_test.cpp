@@ -22,6 +22,7 @@
 #include "picture/record_writer.h"
 #include "services/errors.h"
 #include "tests/support/editor.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/pictures.h"
@@ -210,13 +211,10 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // The preload shim set to stop a program (SIGSTOP) at file call at (from 1; 0
 // for none) in folder, each call logged to log.
 Env HoldingShim(const fs::path& folder, long at, const fs::path& log) {
-  return {{"LD_PRELOAD", FAULT_SHIM_PATH},
-          {"PXM_FAULT_DIR", fs::canonical(folder).string()},
-          {"PXM_FAULT_AT", std::to_string(at)},
-          {"PXM_FAULT_MODE", "signal"},
-          {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
-          {"PXM_FAULT_LOG", log.string()},
-          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  return FaultShimEnv(folder, {{"PXM_FAULT_AT", std::to_string(at)},
+                               {"PXM_FAULT_MODE", "signal"},
+                               {"PXM_FAULT_SIGNAL", std::to_string(SIGSTOP)},
+                               {"PXM_FAULT_LOG", log.string()}});
 }
 
 // How many file calls pxedit makes on keys (which end without ending it), in a
@@ -236,17 +234,7 @@ long RehearsedFileCalls(const std::string& keys, const fs::path& folder, std::in
 pid_t StartEditorHeldAt(const fs::path& folder, const std::string& keys, long at, const fs::path& log) {
   WriteFileBytes(folder / "keys.txt", keys);
   const Env shim = HoldingShim(folder, at, log);
-  pid_t editor = ::fork();
-  if (editor == 0) {
-    if (::chdir(folder.c_str()) != 0 || !std::freopen("keys.txt", "r", stdin) ||
-        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
-      ::_exit(126);
-    }
-    ::setenv("PXM_DISPLAY", "headless", 1);
-    for (const auto& [name, value] : shim) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(PXEDIT_PATH, PXEDIT_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t editor = StartHeadless(PXEDIT_PATH, folder, "keys.txt", shim);
   int status = 0;
   const bool held = editor > 0 && ::waitpid(editor, &status, WUNTRACED) == editor && WIFSTOPPED(status);
   fs::remove(folder / "keys.txt");
@@ -364,10 +352,9 @@ TEST(WorkFileLockTest, OnlyAFileSystemWithoutLocksRunsUnguarded) {
     SCOPED_TRACE("errno " + std::to_string(row.failure));
     ScratchDir dir("pxedit-lock-fails");
     WriteFileBytes(dir / "HAUS.PXM", kPicture);
-    ProgramResult result = RunProgram(PXEDIT_PATH, "xhaus{Enter}xxx {F5}{Esc}xx", dir.path(), {},
-                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                       {"PXM_FAULT_LOCK_ERRNO", std::to_string(row.failure)},
-                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    ProgramResult result =
+        RunProgram(PXEDIT_PATH, "xhaus{Enter}xxx {F5}{Esc}xx", dir.path(), {},
+                   FaultShimEnv(dir.path(), {{"PXM_FAULT_LOCK_ERRNO", std::to_string(row.failure)}}));
     if (row.code == 0) {
       EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
       EXPECT_EQ(ReadFileBytes(dir / "HAUS.PXM"), kPicture + PointRecords({{0, 0, 1}}));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "program/program_end.h"
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/pictures.h"
@@ -130,17 +131,12 @@ class FaultInjectionTest : public ::testing::TestWithParam<FaultScenario> {
       args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
       program = "setpriv";
     }
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"LD_PRELOAD", FAULT_SHIM_PATH},
-        {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-        {"PXM_FAULT_AT", std::to_string(at)},
-        {"PXM_FAULT_MODE", mode},
-        {"PXM_FAULT_ERRNO", std::to_string(scenario.faultErrno)},
-        {"PXM_FAULT_LOG", (logDir / "calls").string()},
-        // The sanitizers' runtime wants to come first; the shim comes before it.
-        {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-        {"PXM_FAULT_SIGNAL", std::to_string(kEndSignals[at % 3])},
-    };
+    std::vector<std::pair<std::string, std::string>> env =
+        FaultShimEnv(dir.path(), {{"PXM_FAULT_AT", std::to_string(at)},
+                                  {"PXM_FAULT_MODE", mode},
+                                  {"PXM_FAULT_ERRNO", std::to_string(scenario.faultErrno)},
+                                  {"PXM_FAULT_LOG", (logDir / "calls").string()},
+                                  {"PXM_FAULT_SIGNAL", std::to_string(kEndSignals[at % 3])}});
     if (namedTemporaries_) env.emplace_back("PXM_FAULT_NO_TMPFILE", "1");
     ProgramResult result = RunProgram(program, script, dir.path(), args, env);
     files = FolderFiles(dir.path());

@@ -387,13 +387,10 @@ TEST(FileFaultsTest, AFolderSwappedForALinkWhileWritingLeadsNoWriteThroughIt) {
     const std::string evil = (root / "sticky/evil").string();
     const std::string swap = "mv " + evil + "/out " + evil + "/away && ln -s " + (root / "rootdir").string() + " " +
                              evil + "/out && chown -h 4242:4242 " + evil + "/out";
-    ProgramResult result = RunProgram(row.program, row.script, root, row.args,
-                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                       {"PXM_FAULT_DIR", evil + "/out"},
-                                       {"PXM_FAULT_AT", "1"},
-                                       {"PXM_FAULT_MODE", "run"},
-                                       {"PXM_FAULT_RUN", swap}},
-                                      kTimeLimit);
+    ProgramResult result = RunProgram(
+        row.program, row.script, root, row.args,
+        FaultShimEnv(evil + "/out", {{"PXM_FAULT_AT", "1"}, {"PXM_FAULT_MODE", "run"}, {"PXM_FAULT_RUN", swap}}),
+        kTimeLimit);
     ASSERT_TRUE(fs::is_symlink(root / "sticky/evil/out")) << "the folder was not swapped";
     EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
     EXPECT_EQ(FileNames(root / "rootdir"), std::vector<std::string>{"HAUS.PXM"});
@@ -517,10 +514,8 @@ TEST(FileFaultsTest, TemporaryLeftByTwoFailuresIsRemovedByALaterRun) {
       fs::create_directory(dir / "out");
     };
     startFiles();
-    std::vector<std::pair<std::string, std::string>> env = {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                                            {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                                                            {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                                                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    std::vector<std::pair<std::string, std::string>> env =
+        FaultShimEnv(dir.path(), {{"PXM_FAULT_LOG", (logDir / "calls").string()}});
     ASSERT_EQ(RunProgram(row.program, row.script, dir.path(), row.args, env, kTimeLimit).exitStatus, 0);
     long renameAt = 0;
     std::istringstream log(ReadFileBytes(logDir / "calls"));
@@ -569,12 +564,9 @@ TEST(FileFaultsTest, FailedSyncOfADocumentsFolderIsReported) {
     SCOPED_TRACE(row.label);
     ScratchDir dir("faults-folder-sync");
     WriteFileBytes(dir / "BILD.PXM", kPicture);
-    ProgramResult result = RunProgram(row.program, row.script, dir.path(), row.args,
-                                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                                       {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                                       {"PXM_FAULT_FOLDER_SYNC", std::to_string(row.failingSync)},
-                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                                      kTimeLimit);
+    ProgramResult result =
+        RunProgram(row.program, row.script, dir.path(), row.args,
+                   FaultShimEnv(dir.path(), {{"PXM_FAULT_FOLDER_SYNC", std::to_string(row.failingSync)}}), kTimeLimit);
     if (row.message.empty()) {
       EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
       EXPECT_TRUE(fs::exists(dir / "out.png"));
@@ -730,12 +722,9 @@ TEST(FileFaultsTest, DeviceFailingInTheMiddleOfARecordLeavesTheWorkFileOnItsLast
   auto run = [&](const ScratchDir& folder, long at) {
     WriteFileBytes(folder / "BILD.PXM", kPicture);
     return RunProgram(PXEDIT_PATH, script, folder.path(), {},
-                      {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                       {"PXM_FAULT_DIR", fs::canonical(folder.path()).string()},
-                       {"PXM_FAULT_AT", std::to_string(at)},
-                       {"PXM_FAULT_MODE", "short"},
-                       {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                      FaultShimEnv(folder.path(), {{"PXM_FAULT_AT", std::to_string(at)},
+                                                   {"PXM_FAULT_MODE", "short"},
+                                                   {"PXM_FAULT_LOG", (logDir / "calls").string()}}),
                       kTimeLimit);
   };
   ASSERT_EQ(run(rehearsal, 0).exitStatus, 3);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faults.h"
 #include "tests/support/files.h"
 #include "tests/support/folders.h"
 #include "tests/support/pictures.h"
@@ -45,14 +46,10 @@ RunOutcome RunEditor(const std::string& script, long at, const char* mode) {
   WriteFileBytes(dir / "BILD.PXM", kPicture);
   RunOutcome outcome;
   outcome.result = RunProgram(PXEDIT_PATH, script, dir.path(), {},
-                              {{"LD_PRELOAD", FAULT_SHIM_PATH},
-                               {"PXM_FAULT_DIR", fs::canonical(dir.path()).string()},
-                               {"PXM_FAULT_AT", std::to_string(at)},
-                               {"PXM_FAULT_MODE", mode},
-                               {"PXM_FAULT_ERRNO", std::to_string(EIO)},
-                               {"PXM_FAULT_LOG", (logDir / "calls").string()},
-                               // The sanitizers' runtime wants to come first; the shim comes before it.
-                               {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                              FaultShimEnv(dir.path(), {{"PXM_FAULT_AT", std::to_string(at)},
+                                                        {"PXM_FAULT_MODE", mode},
+                                                        {"PXM_FAULT_ERRNO", std::to_string(EIO)},
+                                                        {"PXM_FAULT_LOG", (logDir / "calls").string()}}));
   outcome.work = ReadFileBytes(dir / "NEWLINE.DAT");
   outcome.picture = ReadFileBytes(dir / "BILD.PXM");
   outcome.errorFile = ReadFileBytes(dir / "error.dat");

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,18 +218,11 @@ TEST(ThumbnailTest, IconIsTheMiddleSquareOnATransparentBackground) {
   }
   test::WriteFileBytes(dir / "SYMBOL.PXM", picture);
   ASSERT_EQ(ExportIcon((dir / "SYMBOL.PXM").string(), (dir / "icon.png").string(), 16).result, ExportResult::kWritten);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "icon.png").c_str()));
-  ASSERT_EQ(image.width, 16u);
-  ASSERT_EQ(image.height, 16u);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
-  auto pixel = [&](int x, int y) {
-    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)) * 4];
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-  };
+  const std::optional<test::RgbaImage> icon = test::ReadPngWithAlpha(dir / "icon.png");
+  ASSERT_TRUE(icon.has_value());
+  ASSERT_EQ(icon->width, 16);
+  ASSERT_EQ(icon->height, 16);
+  auto pixel = [&](int x, int y) { return icon->At(x, y); };
   for (int x = 0; x < 16; ++x) {
     SCOPED_TRACE(x);
     EXPECT_EQ(pixel(x, 0), 0xffffffffu);

@@ -427,18 +427,13 @@ function StoredNames() {
   }
 }
 
-// A button that says what it does and for which file; the canvas takes the keys
-// again after it.
+// A button that says what it does and for which file.
 function Button(text, title, action) {
   const button = document.createElement("button");
   button.textContent = text;
   button.setAttribute("aria-label", title);
   button.title = title;
-  button.onclick = () => {
-    Promise.resolve().then(action).catch((error) => Say(Reason(error))).finally(() => {
-      if (state.running) canvas.focus();
-    });
-  };
+  OnButton(button, action);
   return button;
 }
 

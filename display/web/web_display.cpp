@@ -143,14 +143,16 @@ class WebDisplay : public DisplayBackend {
       colours[i] = c.r | (c.g << 8) | (c.b << 16) | 0xff000000u;
     }
     auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+    int previousSourceRow = -1;
     for (int y = 0; y < size.height; ++y) {
       std::uint32_t* row = out + static_cast<std::size_t>(y) * size.width;
-      if (y > 0 && SourceRow(frame, y, size.height) == SourceRow(frame, y - 1, size.height)) {
+      const int sourceRow = SourceRow(frame, y, size.height);
+      if (sourceRow == previousSourceRow) {
         std::copy_n(row - size.width, size.width, row);
         continue;
       }
-      const std::uint8_t* source =
-          frame.pixels.data() + static_cast<std::size_t>(SourceRow(frame, y, size.height)) * frame.width;
+      previousSourceRow = sourceRow;
+      const std::uint8_t* source = frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width;
       for (int x = 0; x < frame.width; ++x) std::fill_n(row + x * scale, scale, colours[source[x]]);
     }
     PagePutPixels(rgba_.data(), size.width, size.height);

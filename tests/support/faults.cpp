@@ -83,4 +83,12 @@ SmallDiskResult RunOnSmallDisk(const SmallDiskRun& run) {
   return result;
 }
 
+std::vector<std::pair<std::string, std::string>> FaultShimEnv(
+    const std::filesystem::path& folder, std::vector<std::pair<std::string, std::string>> settings) {
+  settings.insert(settings.begin(), {{"LD_PRELOAD", FAULT_SHIM_PATH},
+                                     {"PXM_FAULT_DIR", std::filesystem::canonical(folder).string()},
+                                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  return settings;
+}
+
 }  // namespace pxm::test

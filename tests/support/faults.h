@@ -49,4 +49,11 @@ struct SmallDiskResult {
 
 SmallDiskResult RunOnSmallDisk(const SmallDiskRun& run);
 
+// The environment of a program run with the fault shim preloaded, acting on the
+// file calls in folder, with the shim's own settings added (PXM_FAULT_AT,
+// PXM_FAULT_MODE, ...). The sanitizers' runtime wants to come first; the shim
+// comes before it, so that check is off.
+std::vector<std::pair<std::string, std::string>> FaultShimEnv(
+    const std::filesystem::path& folder, std::vector<std::pair<std::string, std::string>> settings = {});
+
 }  // namespace pxm::test

@@ -6,19 +6,37 @@
 
 namespace pxm::test {
 
-std::optional<RgbImage> ReadPng(const std::filesystem::path& file) {
+namespace {
+
+// The file's pixels in the given libpng format into bytes, with its size; false
+// when the file is no readable PNG.
+bool DecodePng(const std::filesystem::path& file, png_uint_32 format, std::vector<std::uint8_t>& bytes, int& width,
+               int& height) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  RgbImage result;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+  image.format = format;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  bytes.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
     png_image_free(&image);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RgbImage> ReadPng(const std::filesystem::path& file) {
+  RgbImage result;
+  if (!DecodePng(file, PNG_FORMAT_RGB, result.rgb, result.width, result.height)) return std::nullopt;
+  return result;
+}
+
+std::optional<RgbaImage> ReadPngWithAlpha(const std::filesystem::path& file) {
+  RgbaImage result;
+  if (!DecodePng(file, PNG_FORMAT_RGBA, result.rgba, result.width, result.height)) return std::nullopt;
   return result;
 }
 

@@ -27,6 +27,21 @@ struct RgbImage {
 // nullopt when the file is no readable PNG.
 std::optional<RgbImage> ReadPng(const std::filesystem::path& file);
 
+// The same image with its alpha channel, for outputs with transparency.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  // The pixel as 0xRRGGBBAA.
+  std::uint32_t At(int x, int y) const {
+    const std::uint8_t* p =
+        &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  }
+};
+
+std::optional<RgbaImage> ReadPngWithAlpha(const std::filesystem::path& file);
+
 // The first differing pixel of two images, or "" when they are the same.
 std::string FirstDifference(const RgbImage& expected, const RgbImage& actual);
 

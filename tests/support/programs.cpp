@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace pxm::test {
@@ -127,6 +128,22 @@ ProgramResult RunProgram(const std::string& path, const std::string& script, con
     result.exitStatus = 128 + WTERMSIG(status);
   }
   return result;
+}
+
+pid_t StartHeadless(const std::string& path, const std::filesystem::path& workDir, const std::string& keysFile,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(workDir.c_str()) != 0 || !std::freopen(keysFile.c_str(), "r", stdin) ||
+        !std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) {
+      ::_exit(126);
+    }
+    ::setenv("PXM_DISPLAY", "headless", 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid > 0 ? pid : -1;
 }
 
 }  // namespace pxm::test

@@ -35,6 +35,12 @@ ProgramResult RunProgram(const std::string& path, const std::string& script, con
                          std::vector<std::string> args = {}, std::vector<std::pair<std::string, std::string>> env = {},
                          std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
+// Starts `path` headless in `workDir` with the file `keysFile` there as standard
+// input, output and errors dropped, and `env` added, without waiting: for a test
+// that stops or kills the program itself. The child's pid, or -1.
+pid_t StartHeadless(const std::string& path, const std::filesystem::path& workDir, const std::string& keysFile,
+                    const std::vector<std::pair<std::string, std::string>>& env = {});
+
 // Whether a program that must switch users can be tested here: only root can.
 inline bool CanRunAsNobody() { return ::geteuid() == 0; }
 

@@ -8,35 +8,27 @@
 import { execFileSync } from "node:child_process";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { test, before, after } from "node:test";
 import { chromium } from "../node_modules/playwright-core/index.mjs";
-import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot } from "./page_driver.mjs";
+import { StartSession, ReadStored, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot } from "./page_driver.mjs";
 
 const [nativeBuild, webBuild] = process.argv.slice(2).map((p) => path.resolve(p));
 const pageFolder = path.join(webBuild, "page");
 const here = path.dirname(new URL(import.meta.url).pathname);
-const samples = path.resolve(here, "../../samples");
 const axePath = path.resolve(here, "../node_modules/axe-core/axe.min.js");
 
+let session;
 let server;
 let browser;
 let folder;
 before(async () => {
-  server = await Serve(pageFolder);
-  browser = await LaunchChromium(chromium);
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), "pixmora-device-"));
-  for (const name of fs.readdirSync(samples)) fs.copyFileSync(path.join(samples, name), path.join(folder, name));
+  session = await StartSession(chromium, pageFolder, "pixmora-device-");
+  ({ server, browser, folder } = session);
 });
-after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
-});
+after(() => session.close());
 
 const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
-const ReadStored = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(window.pixmora.readFile(n)), name));
 
 // The page's point in CSS pixels of the frame pixel x, y (mode 12: 640×480),
 // in the middle of the canvas pixels that show it.

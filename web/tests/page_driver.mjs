@@ -3,6 +3,7 @@
 // canvas compared with a snapshot of the headless display.
 import fs from "node:fs";
 import http from "node:http";
+import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
@@ -49,6 +50,33 @@ export async function LaunchChromium(chromium) {
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
 }
+
+const kSamples = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../samples");
+
+// A new scratch folder named PREFIX... holding the samples, as the page's first
+// visit has them.
+export function SampleFolder(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  for (const name of fs.readdirSync(kSamples)) fs.copyFileSync(path.join(kSamples, name), path.join(folder, name));
+  return folder;
+}
+
+// The page served from PAGEFOLDER, the browser and a sample folder, for one
+// test file; `close` ends all three.
+export async function StartSession(chromium, pageFolder, prefix) {
+  const server = await Serve(pageFolder);
+  const browser = await LaunchChromium(chromium);
+  const folder = SampleFolder(prefix);
+  const close = async () => {
+    await browser.close();
+    server.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  };
+  return { server, browser, folder, close };
+}
+
+// The bytes of a file in the page's folder.
+export const ReadStored = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(window.pixmora.readFile(n)), name));
 
 // A page in a profile of its own (a browser) or in a given one (a context).
 export async function OpenPage(browserOrContext, url) {

@@ -11,25 +11,20 @@ import os from "node:os";
 import path from "node:path";
 import { test, before, after } from "node:test";
 import { chromium } from "../node_modules/playwright-core/index.mjs";
-import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, PngsMatch } from "./page_driver.mjs";
+import { StartSession, OpenPage, TypeKeys, WaitUntilIdle, PngsMatch } from "./page_driver.mjs";
 
 const [nativeBuild, webBuild] = process.argv.slice(2).map((p) => path.resolve(p));
 const samples = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../samples");
 
+let session;
 let server;
 let browser;
 let folder;
 before(async () => {
-  server = await Serve(path.join(webBuild, "page"));
-  browser = await LaunchChromium(chromium);
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), "pixmora-files-"));
-  for (const name of fs.readdirSync(samples)) fs.copyFileSync(path.join(samples, name), path.join(folder, name));
+  session = await StartSession(chromium, path.join(webBuild, "page"), "pixmora-files-");
+  ({ server, browser, folder } = session);
 });
-after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
-});
+after(() => session.close());
 
 const NewPage = async () => OpenPage(await browser.newContext({ viewport: { width: 1400, height: 1000 }, acceptDownloads: true }), server.url);
 const Pxrender = (...args) => execFileSync(path.join(nativeBuild, "exporter/pxrender"), args, { cwd: folder });

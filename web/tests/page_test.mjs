@@ -13,18 +13,12 @@ import os from "node:os";
 import path from "node:path";
 import { test, before, after } from "node:test";
 import { chromium } from "../node_modules/playwright-core/index.mjs";
-import { Serve, LaunchChromium, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot, PngsMatch } from "./page_driver.mjs";
+import { Serve, LaunchChromium, SampleFolder, ReadStored, OpenPage, TypeKeys, WaitUntilIdle, WaitForEnd, CanvasMatchesSnapshot, PngsMatch } from "./page_driver.mjs";
 
 const [nativeBuild, webBuild] = process.argv.slice(2).map((p) => path.resolve(p));
 const pageFolder = path.join(webBuild, "page");
 const samples = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../../samples");
 
-// A folder of its own with the samples, as the page's first visit has them.
-function SampleFolder() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "pixmora-web-"));
-  for (const name of fs.readdirSync(samples)) fs.copyFileSync(path.join(samples, name), path.join(folder, name));
-  return folder;
-}
 
 // A native program on the headless display in the folder; each step's screen is
 // snapped when the program next asks, as PREFIXn.png.
@@ -38,7 +32,6 @@ function RunNative(folder, program, steps, prefix, { end = "", args = [] } = {})
   }
 }
 
-const ReadStored = async (page, name) => Buffer.from(await page.evaluate((n) => Array.from(window.pixmora.readFile(n)), name));
 const Notice = (page) => page.evaluate(() => document.getElementById("notice").textContent);
 const StateText = (page) => page.evaluate(() => document.getElementById("state").textContent);
 
@@ -59,7 +52,7 @@ after(async () => {
 });
 
 test("a whole session is the native programs' screen for screen and byte for byte", async (t) => {
-  const folder = SampleFolder();
+  const folder = SampleFolder("pixmora-web-");
   folders.push(folder);
   const page = await OpenPage(await NewProfile(), server.url);
 
@@ -210,7 +203,7 @@ test("one tab at a time holds the folder; the other says so, writes nothing, and
 });
 
 test("every record is stored before the next key: a reload or a closed tab right after drawing keeps them all", async () => {
-  const folder = SampleFolder();
+  const folder = SampleFolder("pixmora-web-");
   folders.push(folder);
   RunNative(folder, "editor/pxedit", kHausPoints, "points", { args: ["HAUS.PXM"] });
   const expected = fs.readFileSync(path.join(folder, "NEWLINE.DAT"));
@@ -302,7 +295,7 @@ test("an upload never overwrites without asking; a name the folder cannot take i
 });
 
 test("Öffnen opens a stored picture by its own name, as pxedit PICTURE does", async () => {
-  const folder = SampleFolder();
+  const folder = SampleFolder("pixmora-web-");
   folders.push(folder);
   const profile = await NewProfile();
   const page = await OpenPage(profile, server.url);
