@@ -258,9 +258,10 @@ bool ExportInWorkers(const std::vector<std::string>& pictures, const std::vector
   return true;
 }
 
-// One syncfs puts every PNG of the batch on the disk.
-void SyncFolder(const std::string& folder, Reports& reports) {
-  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// One syncfs puts every PNG of the batch on the disk; reached is the folder
+// held open, folder the user's name of it.
+void SyncFolder(const std::string& reached, const std::string& folder, Reports& reports) {
+  int folderFd = ::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0 || ::syncfs(folderFd) != 0) {
     reports.Fail("pxrender: " + ErrorText(ErrorCodeFromErrno(errno)) + " beim Schreiben nach " + folder + "\n");
   }
@@ -283,10 +284,11 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
   int code = FollowUserLinks(folder, held);
   const std::string& reached = held.path();
   struct stat folderInfo {};
-  if (code == 0 && (::stat(reached.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))) {
-    // A missing folder is a path not found; anything else there is no folder.
+  if (code == 0 && ::stat(reached.c_str(), &folderInfo) != 0) {
+    code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
+  } else if (code == 0 && !S_ISDIR(folderInfo.st_mode)) {
+    // Anything else there is no folder.
     code = kPathFileAccessError;
-    if (::stat(reached.c_str(), &folderInfo) != 0) code = errno == ENOENT ? kPathNotFound : ErrorCodeFromErrno(errno);
   }
   if (code != 0) {
     std::cerr << "pxrender: " << ErrorText(code) << " beim Öffnen von " << folder << "\n";
@@ -311,7 +313,7 @@ int ExportBatch(const std::vector<std::string>& pictures, const std::string& fol
     return 1;
   }
   reports.FailUnreported();
-  SyncFolder(folder, reports);
+  SyncFolder(reached, folder, reports);
   return reports.Finish();
 }
 

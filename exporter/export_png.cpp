@@ -103,31 +103,29 @@ enum Option : int {
 
 // One rule for each option: the name a user types, whether a value follows,
 // and for a value the range a whole number must lie in and the message for a
-// value missing or out of the rule.
+// value out of the rule, which stands for a missing value too unless that has
+// its own.
 struct OptionRule {
   Option option;
   std::string_view name;
   bool takesValue = false;
   int lowest = 0;
   int highest = 0;
-  std::string_view missingValue = {};
   std::string_view badValue = {};
+  std::string_view missingValue = {};
 };
 
 constexpr OptionRule kOptionRules[] = {
     {kHelp, "--help"},
     {kVersion, "--version"},
-    {kScale, "--scale", true, 1, kMaxScale, "--scale braucht eine Zahl", "--scale nimmt eine ganze Zahl von 1 bis 8"},
+    {kScale, "--scale", true, 1, kMaxScale, "--scale nimmt eine ganze Zahl von 1 bis 8", "--scale braucht eine Zahl"},
     {kThumbnail, "--thumbnail", true, kMinThumbnailSize, kMaxThumbnailSize,
-     "--thumbnail nimmt eine ganze Zahl von 1 bis 2048", "--thumbnail nimmt eine ganze Zahl von 1 bis 2048"},
+     "--thumbnail nimmt eine ganze Zahl von 1 bis 2048"},
     {kTimelapse, "--timelapse"},
-    {kFrames, "--frames", true, 1, kMaxFrames, "--frames nimmt eine ganze Zahl von 1 bis 100000",
-     "--frames nimmt eine ganze Zahl von 1 bis 100000"},
-    {kSeconds, "--seconds", true, 0, 0, "--seconds nimmt eine Zahl über 0 bis 3600",
-     "--seconds nimmt eine Zahl über 0 bis 3600"},
-    {kOutdir, "--outdir", true, 0, 0, "--outdir braucht einen Ordner", "--outdir braucht einen Ordner"},
-    {kJobs, "-j", true, 1, kMaxJobs, "-j nimmt eine ganze Zahl von 1 bis 1024",
-     "-j nimmt eine ganze Zahl von 1 bis 1024"},
+    {kFrames, "--frames", true, 1, kMaxFrames, "--frames nimmt eine ganze Zahl von 1 bis 100000"},
+    {kSeconds, "--seconds", true, 0, 0, "--seconds nimmt eine Zahl über 0 bis 3600"},
+    {kOutdir, "--outdir", true, 0, 0, "--outdir braucht einen Ordner"},
+    {kJobs, "-j", true, 1, kMaxJobs, "-j nimmt eine ganze Zahl von 1 bis 1024"},
 };
 
 struct Arguments {
@@ -234,7 +232,7 @@ int ReadOptions(int argc, char** argv, Arguments& arguments) {
     if (option == '?' || rule == nullptr || !WrittenWhole(argument, *rule)) {
       return UsageError("unbekannte Option " + std::string(argument));
     }
-    if (option == ':') return UsageError(rule->missingValue);
+    if (option == ':') return UsageError(rule->missingValue.empty() ? rule->badValue : rule->missingValue);
     if (rule->option == kHelp) {
       std::cout << kHelpTitle << "\n" << kUsage << "\n" << kHelpDetails;
       return 0;

@@ -47,14 +47,21 @@ int LockWholeFile(int fd, short type = F_WRLCK) {
   return NoLocksHere(failure) ? 0 : ErrorCodeFromErrno(failure);
 }
 
+// 55 when a program holds a lock on the file open as fd, else 0, or the code of
+// a lock call that fails other than for a file system without locks.
+int AskLock(int fd) {
+  struct flock lock = WholeFile(F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return NoLocksHere(errno) ? 0 : ErrorCodeFromErrno(errno);
+  return lock.l_type != F_UNLCK ? kFileAlreadyOpen : 0;
+}
+
 // Another user's file, or a second name of a file, is no work file of the
 // user's: it goes, unless a program still holds it, and a new file takes the
 // name. Returns 0, 55 when it is held, or the code of the failed removal.
 int DropFileOfOthers(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
-    struct flock lock = WholeFile(F_WRLCK);
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    const bool held = AskLock(fd) == kFileAlreadyOpen;
     ::close(fd);
     if (held) return kFileAlreadyOpen;
   }
@@ -185,13 +192,7 @@ int RefuseIfHeld(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // Nothing to ask of a file that cannot be opened: its writer says why.
   if (fd < 0) return 0;
-  struct flock lock = WholeFile(F_WRLCK);
-  int code = 0;
-  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
-    code = NoLocksHere(errno) ? 0 : ErrorCodeFromErrno(errno);
-  } else if (lock.l_type != F_UNLCK) {
-    code = kFileAlreadyOpen;
-  }
+  const int code = AskLock(fd);
   ::close(fd);
   return code;
 }

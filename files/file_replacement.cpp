@@ -22,15 +22,12 @@ bool namedTemporariesOnly = false;
 
 // Unnamed files are linked into a folder through /proc; without it, or on a file
 // system that has none, named temporaries are used.
-bool ProcFdAvailable() {
-  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-  return available && !namedTemporariesOnly;
-}
+bool UnnamedFilesLinkable() { return ProcFdAvailable() && !namedTemporariesOnly; }
 
 // EOPNOTSUPP, EISDIR or EINVAL: the file system or the kernel has no unnamed
 // files.
 bool NoUnnamedFiles(int failure) {
-  return !ProcFdAvailable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
+  return !UnnamedFilesLinkable() || failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL;
 }
 
 // Gives the unnamed file fd a name of the mark's beside target. Returns 0 and
@@ -57,6 +54,29 @@ int OpenNoFollow(const std::string& path, int flags) {
     // EEXIST: made by another process between the two opens.
     if (fd >= 0 || errno != EEXIST || attempt == 3) return fd;
   }
+}
+
+// Opens a new file for target in its folder: an unnamed one where the file
+// system has them, else a named temporary that a program ended by a signal
+// removes first. Returns the descriptor, or -1 with errno set.
+int OpenNewFileBeside(const std::string& target, mode_t mode, bool& unnamed, std::string& temporary, int& liveSlot) {
+  unnamed = false;
+  int fd = -1;
+  if (UnnamedFilesLinkable()) {
+    fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unnamed = fd >= 0;
+  }
+  if (fd < 0 && NoUnnamedFiles(errno)) {
+    std::string named = TemporaryStem(target, kTemporaryMark) + "XXXXXX";
+    EndSignalsHeld held;
+    fd = ::mkstemp(named.data());
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      temporary = std::move(named);
+      liveSlot = AddLive(LiveKind::kNamedTemporary, fd, temporary, {});
+    }
+  }
+  return fd;
 }
 
 struct CookieFile {
@@ -177,20 +197,7 @@ int FileReplacement::Begin(const std::string& path, FileRole role, NameFrom from
   // A file of the programs' own names always gets the user's own mode.
   const bool keepsOwner = targetExists && from == NameFrom::kUser;
   const mode_t mode = keepsOwner ? (info.st_mode & 0777) : NewFileMode();
-  int fd = -1;
-  if (ProcFdAvailable()) {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    unnamed_ = fd >= 0;
-  }
-  if (fd < 0 && NoUnnamedFiles(errno)) {
-    std::string temporary = TemporaryStem(target, kTemporaryMark) + "XXXXXX";
-    fd = ::mkstemp(temporary.data());
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      temporary_ = std::move(temporary);
-      liveSlot_ = AddLive(LiveKind::kNamedTemporary, fd, temporary_, {});
-    }
-  }
+  int fd = OpenNewFileBeside(target, mode, unnamed_, temporary_, liveSlot_);
   if (fd < 0) {
     int failure = errno;
     // An unnamed file in a removed folder is refused with EPERM.
@@ -243,22 +250,8 @@ int FileReplacement::BeginInPlace() {
   // The copy gets its name only once it is whole and on the disk: an unnamed
   // file is linked, a named one is written under a temporary's name (which a
   // later replacement removes) and renamed.
-  int copyFd = -1;
   bool unnamedCopy = false;
-  const std::string folder = FolderOf(target_).string();
-  if (ProcFdAvailable()) {
-    copyFd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    unnamedCopy = copyFd >= 0;
-  }
-  if (copyFd < 0 && NoUnnamedFiles(errno)) {
-    std::string copy = TemporaryStem(target_, kTemporaryMark) + "XXXXXX";
-    EndSignalsHeld held;
-    copyFd = ::mkstemp(copy.data());
-    if (copyFd >= 0) {
-      temporary_ = std::move(copy);
-      liveSlot_ = AddLive(LiveKind::kNamedTemporary, copyFd, temporary_, {});
-    }
-  }
+  int copyFd = OpenNewFileBeside(target_, 0600, unnamedCopy, temporary_, liveSlot_);
   // A folder that takes no new files takes no copy either; any other failure
   // to make one (a full disk, an I/O error) ends the save before it begins.
   int failure = 0;

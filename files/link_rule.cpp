@@ -79,17 +79,6 @@ std::filesystem::path WithRest(std::filesystem::path path, const std::deque<std:
   return path;
 }
 
-bool ProcFdAvailable() {
-#ifdef __EMSCRIPTEN__
-  // The page's file system shows /proc/self/fd, but its entries are no
-  // folders a name can be looked up in; a browser's folder has one user only.
-  return false;
-#else
-  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-  return available;
-#endif
-}
-
 // Hands on the walk's folder with the names still to go in it: through the
 // held folder where /proc shows it, or else by its plain path.
 void HoldFolder(WalkFolder& folder, const std::deque<std::string>& names, HeldPath& target) {
@@ -106,6 +95,17 @@ void HoldFolder(WalkFolder& folder, const std::deque<std::string>& names, HeldPa
 }
 
 }  // namespace
+
+bool ProcFdAvailable() {
+#ifdef __EMSCRIPTEN__
+  // The page's file system shows /proc/self/fd, but its entries are no
+  // folders a name can be looked up in; a browser's folder has one user only.
+  return false;
+#else
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+#endif
+}
 
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();

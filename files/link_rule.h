@@ -20,6 +20,10 @@ enum class NameFrom { kUser, kProgram };
 // The folder path names, or "." for a bare name.
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
+// True where /proc/self/fd shows each open file: a held folder can be named
+// through it, and an unnamed file be linked into a folder from it.
+bool ProcFdAvailable();
+
 // A followed path with the folder it ends in held open. Its path() leads
 // through the held folder (/proc/self/fd/N/name), so a folder on the way that
 // another user renames away and replaces by a link after the rule was applied

@@ -6,7 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 
 #include "files/link_rule.h"
 
@@ -41,19 +41,31 @@ bool AllLetters(const std::string& name, std::size_t from) {
   return true;
 }
 
-// The stale names of one target: its temporaries, and ".NAME.XXXXXX" that
-// earlier builds named after it.
-struct StalePattern {
-  std::string stem;
-  std::string oldStem;
-
-  explicit StalePattern(const std::string& targetName)
-      : stem(kTemporaryStart + NameLetters(targetName) + kTemporaryMark), oldStem("." + targetName + ".") {}
+// The stale names of a folder's targets: their temporaries, and ".NAME.XXXXXX"
+// that earlier builds named after them. A name is looked up by the letters it
+// holds, so a folder is read once however many targets it has.
+class StaleNames {
+ public:
+  explicit StaleNames(const std::vector<std::string>& targetNames) {
+    for (const std::string& name : targetNames) {
+      letters_.insert(NameLetters(name));
+      names_.insert(name);
+    }
+  }
 
   bool Matches(const std::string& name) const {
-    if (name.size() == kTemporaryNameSize && name.starts_with(stem)) return AllLetters(name, stem.size());
-    return name.size() == oldStem.size() + 6 && name.starts_with(oldStem) && AllLetters(name, oldStem.size());
+    constexpr std::size_t kMarkAt = kTemporaryStartSize + 8;
+    if (name.size() == kTemporaryNameSize && name.starts_with(kTemporaryStart) && name[kMarkAt] == kTemporaryMark &&
+        AllLetters(name, kMarkAt + 1)) {
+      return letters_.contains(name.substr(kTemporaryStartSize, 8));
+    }
+    return name.size() > 8 && name[name.size() - 7] == '.' && AllLetters(name, name.size() - 6) &&
+           names_.contains(name.substr(1, name.size() - 8));
   }
+
+ private:
+  std::unordered_set<std::string> letters_;
+  std::unordered_set<std::string> names_;
 };
 
 }  // namespace
@@ -78,21 +90,16 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
 // Programs do not write one target at the same time, so a temporary name of a
 // target seen here is dead.
 void RemoveStaleTemporariesOf(const std::filesystem::path& folder, const std::vector<std::string>& targetNames) {
-  std::vector<StalePattern> patterns;
-  std::set<std::string> seen;
-  for (const std::string& name : targetNames) {
-    if (seen.insert(name).second) patterns.emplace_back(name);
-  }
+  const StaleNames staleNames(targetNames);
   const uid_t self = ::geteuid();
   std::error_code failure;
   for (std::filesystem::directory_iterator entry(folder, failure), end; !failure && entry != end;
        entry.increment(failure)) {
     const std::string name = entry->path().filename().string();
     if (!name.starts_with(".")) continue;
-    bool stale = false;
-    for (const StalePattern& pattern : patterns) stale = stale || pattern.Matches(name);
     struct stat info {};
-    if (stale && ::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == self) {
+    if (staleNames.Matches(name) && ::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == self) {
       ::unlink(entry->path().c_str());
     }
   }
